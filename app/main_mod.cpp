@@ -1,0 +1,74 @@
+#include "app/main_mod.h"
+#include "app/app_state.h"
+#include "app/loaded_forms.h"
+#include "platform/message_box.h"
+#include "platform/reg_exp.h"
+#include "ui/main/rep_form.h"
+#include <cstdlib>
+
+namespace {
+std::function<void()> g_endHook;
+}
+
+void EndProgramNow() {
+    if (g_endHook) {
+        g_endHook();
+        return;
+    }
+    std::exit(0);
+}
+
+void SetEndProgramHook(std::function<void()> hook) { g_endHook = std::move(hook); }
+
+QString CommandLineStartDir(const QStringList& arguments) {
+    QString text = arguments.join(QLatin1Char(' '));
+    text.remove(QLatin1Char('"'));
+    return text;
+}
+
+bool CheckRegexEngine() {
+    try {
+        RegExp re;
+        re.Pattern = QStringLiteral("test");
+        (void)re.Execute(QStringLiteral("this is a test"));
+        return true;
+    } catch (...) {
+        MsgBox(QStringLiteral("Error starting the Regular Expression Engine.\r\rScrivelmoor requires "
+                              "Windows Script. Search for 'Windows script download' in your "
+                              "favourite search engine..."),
+               MsgIcon::Critical);
+        EndProgramNow();
+        return false;
+    }
+}
+
+void Main(const QStringList& arguments) {
+    AppState& s = App();
+    s.ShuttingDown = false;
+    s.OpenWithFile.clear();
+    s.FontList.clear();
+    s.LibraryChanged = true;
+
+    if (!CheckRegexEngine()) return;
+
+    RepForm* form = RepForm::Instance();  // created and loaded: reads the settings
+    const QString startDir = CommandLineStartDir(arguments);
+    if (!startDir.isEmpty()) form->SetStartDirText(startDir);
+    form->show();
+}
+
+void CloseAllForms(bool ForceEnd) {
+    AppState& s = App();
+    s.ShuttingDown = true;
+    LoadedForms& forms = LoadedForms::Instance();
+    for (int i = forms.Count() - 1; i >= 0; --i) {
+        try {
+            forms.Unload(forms.At(i));
+        } catch (...) {
+            // A window failing while it unloads does not stop the others.
+        }
+        if (!ForceEnd && forms.Count() > i) return;
+    }
+    // No file stays open between commands, so there is nothing left to close here.
+    if (forms.Count() > 0 || ForceEnd) EndProgramNow();
+}

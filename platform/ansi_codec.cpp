@@ -1,0 +1,72 @@
+#include "platform/ansi_codec.h"
+
+namespace {
+// 0x80..0x9F of Windows-1252; the undefined five map to the C1 control of the same value.
+constexpr char16_t kHigh[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+struct Tables {
+    char16_t decode[256];
+    Tables() {
+        for (int b = 0; b < 256; ++b) decode[b] = char16_t(b);
+        for (int b = 0; b < 32; ++b) decode[0x80 + b] = kHigh[b];
+    }
+};
+const Tables& tables() {
+    static const Tables t;
+    return t;
+}
+}  // namespace
+
+QString DecodeAnsi(const char* data, qsizetype size) {
+    QString s(size, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(s.data());
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(data);
+    const char16_t* dec = tables().decode;
+    for (qsizetype i = 0; i < size; ++i) out[i] = dec[in[i]];
+    return s;
+}
+
+int AnsiByteFor(char16_t u) {
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return u;
+    if (u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D) return u;
+    if (u < 0xA0) return -1;  // the other C1 controls have no byte
+    for (int b = 0; b < 32; ++b)
+        if (kHigh[b] == u) return 0x80 + b;
+    return -1;
+}
+
+bool EncodeAnsi(const QString& text, QByteArray& out, qsizetype* firstBad) {
+    const qsizetype n = text.size();
+    out.resize(n);
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    char* o = out.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = in[i];
+        if (u < 0x80) {
+            o[i] = char(u);
+            continue;
+        }
+        const int b = AnsiByteFor(u);
+        if (b < 0) {
+            if (firstBad) *firstBad = i;
+            return false;
+        }
+        o[i] = char(b);
+    }
+    return true;
+}
+
+bool IsAnsiRepresentable(const QString& text, qsizetype* firstBad) {
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (in[i] >= 0x80 && AnsiByteFor(in[i]) < 0) {
+            if (firstBad) *firstBad = i;
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+// "Process the pending window messages once". DoEvents always processes; YieldThrottled only when
+// a few tens of milliseconds have passed since the last turn, which keeps Stop prompt on long runs
+// without paying for a turn per entry.
+void DoEvents();
+bool YieldThrottled();

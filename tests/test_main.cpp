@@ -1,0 +1,21 @@
+#include "app/program_folder.h"
+#include <QApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// Each test runs in its own process (CTest). The process gets a temporary home, configuration
+// folder and program folder, so no test ever touches the real user's files or settings.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir sandbox;
+    const QString root = sandbox.path();
+    qputenv("HOME", (root + "/home").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (root + "/config").toLocal8Bit());
+    QDir().mkpath(root + "/home");
+    QDir().mkpath(root + "/config");
+    QDir().mkpath(root + "/program");
+    QApplication app(argc, argv);
+    SetProgramFolder(root + "/program");
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,53 @@
+#pragma once
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+#include <QTimer>
+
+// One message box that a test saw and answered.
+struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool yesNo = false;  // the box offered Yes and No
+};
+
+// Answers every message box that opens while it lives, in order, with the queued buttons; with
+// none queued, a box is answered OK (or No for a question). Records what it saw.
+class BoxAnswerer : public QObject {
+public:
+    explicit BoxAnswerer(QList<QMessageBox::StandardButton> answers = {});
+    ~BoxAnswerer() override;
+    void Queue(QMessageBox::StandardButton answer) { answers_.append(answer); }
+
+    QList<SeenBox> seen;
+    QStringList Texts() const;
+
+private:
+    void Poll();
+    QList<QMessageBox::StandardButton> answers_;
+    QTimer timer_;
+};
+
+// Process events for up to `ms` milliseconds, or until `done` holds.
+template <class Pred>
+bool WaitUntil(Pred done, int ms = 5000);
+
+// Writes bytes to a file, creating its folders.
+void WriteFile(const QString& path, const QByteArray& bytes);
+QByteArray ReadFileBytes(const QString& path);
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+template <class Pred>
+bool WaitUntil(Pred done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
