@@ -21,12 +21,15 @@ const Tables& tables() {
 }
 }  // namespace
 
-QString DecodeAnsi(const char* data, qsizetype size) {
-    QString s(size, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(s.data());
+void DecodeAnsiInto(const char* data, qsizetype size, char16_t* out) {
     const unsigned char* in = reinterpret_cast<const unsigned char*>(data);
     const char16_t* dec = tables().decode;
     for (qsizetype i = 0; i < size; ++i) out[i] = dec[in[i]];
+}
+
+QString DecodeAnsi(const char* data, qsizetype size) {
+    QString s(size, Qt::Uninitialized);
+    DecodeAnsiInto(data, size, reinterpret_cast<char16_t*>(s.data()));
     return s;
 }
 

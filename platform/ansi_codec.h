@@ -8,6 +8,9 @@
 QString DecodeAnsi(const char* data, qsizetype size);
 inline QString DecodeAnsi(const QByteArray& bytes) { return DecodeAnsi(bytes.constData(), bytes.size()); }
 
+// Decodes `size` bytes into `out`, which has room for `size` units.
+void DecodeAnsiInto(const char* data, qsizetype size, char16_t* out);
+
 // The byte for a UTF-16 unit, or -1 when Windows-1252 has no such character.
 int AnsiByteFor(char16_t unit);
 

@@ -1,0 +1,164 @@
+#include "engine/process_file.h"
+#include "app/app_state.h"
+#include "engine/find_replace.h"
+#include "platform/ansi_codec.h"
+#include "platform/file_functions.h"
+#include "platform/general_date.h"
+#include "platform/message_box.h"
+#include "platform/safe_write.h"
+#include "platform/vb_error.h"
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void ReportReadError(const QString& path, int err) {
+    MsgBox(QStringLiteral("Error reading ") + path + QLatin1Char('\r') + QString::fromLocal8Bit(std::strerror(err)));
+}
+
+void ReportTooLarge(const QString& path) { MsgBox(path + QStringLiteral(" is too large to process.")); }
+
+// Adds the file to an engine failure's description, so the run's report names it.
+[[noreturn]] void RethrowNamingFile(const VbError& e, const QString& path) {
+    throw VbError(e.Number, e.Description + QStringLiteral(" (in ") + path + QLatin1Char(')'));
+}
+
+// Saves the new text over the file. The new content is safely on disk in a temporary file before
+// the old one takes its ".bak" name, and takes the file's name only then, so a failure at any
+// point leaves the old content (or its backup) whole.
+void SaveNewText(const QString& path, const QByteArray& bytes, bool keepBackup) {
+    AtomicRewrite rewrite(path);
+    rewrite.Prepare(bytes);
+    if (keepBackup) {
+        const QString backup = BackupName(path);
+        if (FileExists(backup)) RemoveFile(backup);
+        if (!MakeBackup(path, backup)) MsgBox(QStringLiteral("Error creating .bak file: ") + backup);
+    }
+    rewrite.Commit();
+}
+
+}  // namespace
+
+QString ReadWholeFile(const QString& Path) {
+    const QByteArray native = QFile::encodeName(Path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        ReportReadError(Path, errno);
+        return {};
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ReportReadError(Path, err);
+        return {};
+    }
+    if (st.st_size > INT_MAX) {
+        ::close(fd);
+        ReportTooLarge(Path);
+        return {};
+    }
+    QString text;
+    try {
+        text = QString(qsizetype(st.st_size), Qt::Uninitialized);
+        // Bytes are decoded chunk by chunk straight into the text, so no second copy of the file
+        // is held. A file that grows or shrinks meanwhile is read as it now is.
+        static char chunk[1 << 18];
+        qsizetype filled = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                const int err = errno;
+                ::close(fd);
+                ReportReadError(Path, err);
+                return {};
+            }
+            if (n == 0) break;
+            if (filled + n > text.size()) {
+                if (filled + n > INT_MAX) {
+                    ::close(fd);
+                    ReportTooLarge(Path);
+                    return {};
+                }
+                text.resize(filled + n);
+            }
+            DecodeAnsiInto(chunk, n, reinterpret_cast<char16_t*>(text.data()) + filled);
+            filled += n;
+        }
+        text.truncate(filled);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        ReportTooLarge(Path);
+        return {};
+    }
+    ::close(fd);
+    return text;
+}
+
+QString BackupName(const QString& Path) {
+    const qsizetype L = Path.size();
+    QString b = (L >= 4 && Path.at(L - 4) == QLatin1Char('.')) ? Path.left(L - 4) + QStringLiteral(".bak")
+                                                               : Path + QStringLiteral(".bak");
+    if (b.compare(Path, Qt::CaseInsensitive) == 0) b += QStringLiteral(".bak");
+    return b;
+}
+
+int32_t ProcessFile(RunHost& host, const QString& Path, bool DoReplace, bool ExtractMode,
+                    const QStringList& Finds, const QStringList& Reps, int32_t IgnoreCase,
+                    int32_t& ItemCounter, bool MarkedOnly) {
+    AppState& s = App();
+    int32_t hits = 0;
+    if (!FileExists(Path)) return 0;
+    QString content = ReadWholeFile(Path);
+    if (content.isEmpty()) return 0;
+
+    const bool ignoreCase = IgnoreCase == 1;
+    try {
+        for (int j = 0; j < Finds.size(); ++j) {
+            const QString& find = Finds[j];
+            if (find.isEmpty()) continue;
+            const int32_t n = ExtractMode ? ExtractMatches(content, find, ignoreCase)
+                                          : CountMatches(content, find, ignoreCase);
+            hits += n;
+            if (DoReplace) content = RegexReplace(content, Reps.value(j), find, ignoreCase);
+            if (!DoReplace && s.PreviewAll && hits > 0) host.RenderCombinedBlock(content, Path, find);
+        }
+    } catch (const VbError& e) {
+        RethrowNamingFile(e, Path);
+    }
+
+    if (!MarkedOnly && hits == 0 && !s.ShowAll) return hits;
+
+    ++ItemCounter;
+    ResultRow row;
+    row.FileName = GetFileName(Path);
+    row.Folder = GetFolderPart(Path);
+    row.Matches = hits;
+    row.FileSize = content.size();
+    row.Modified = FormatGeneralDate(QFileInfo(Path).lastModified());
+    row.Tag = host.PreviewCaret();
+    row.Marked = MarkedOnly;
+    host.AddResultRow(row);
+
+    if (!DoReplace || hits == 0) return hits;
+    if (IsReadOnly(Path)) {
+        ++s.ReadOnlySkipped;
+        return hits;
+    }
+    QByteArray bytes;
+    qsizetype bad = -1;
+    if (!EncodeAnsi(content, bytes, &bad))
+        throw VbError(VbErr::InvalidProcedureCall,
+                      QStringLiteral("The new text of %1 holds a character that Windows-1252 cannot "
+                                     "represent; the file was not changed.")
+                          .arg(Path));
+    SaveNewText(Path, bytes, s.Baks);
+    return hits;
+}

@@ -1,0 +1,18 @@
+#pragma once
+#include "engine/run_host.h"
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+// The whole text of a file in Windows-1252, or the empty text after a failure, which it reports.
+QString ReadWholeFile(const QString& Path);
+
+// One pass's work on one candidate file: count (or extract), replace in a writing pass, feed the
+// combined preview, add the file's row, and save the new text. Returns the file's hit count.
+// Failures other than those it reports itself pass to the run.
+int32_t ProcessFile(RunHost& host, const QString& Path, bool DoReplace, bool ExtractMode,
+                    const QStringList& Finds, const QStringList& Reps, int32_t IgnoreCase,
+                    int32_t& ItemCounter, bool MarkedOnly);
+
+// The ".bak" name of a file: its three-letter extension replaced, else ".bak" appended.
+QString BackupName(const QString& Path);

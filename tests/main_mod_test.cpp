@@ -1,0 +1,70 @@
+#include "app/app_state.h"
+#include "app/loaded_forms.h"
+#include "app/main_mod.h"
+#include "platform/reg_exp.h"
+#include "tests/test_support.h"
+#include "ui/main/rep_form.h"
+#include <QComboBox>
+#include <QDir>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+TEST(CommandLine, BecomesTheStartFolderText) {
+    struct Case { QStringList args; QString expected; };
+    const Case cases[] = {
+        {{QStringLiteral("\"/home/user/My Documents\"")}, QStringLiteral("/home/user/My Documents")},
+        {{QStringLiteral("/home/user/My Documents")}, QStringLiteral("/home/user/My Documents")},
+        {{QStringLiteral("one"), QStringLiteral("two")}, QStringLiteral("one two")},
+        {{QStringLiteral("a\"b"), QStringLiteral(" c ")}, QStringLiteral("ab  c ")},
+        {{}, QString()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CommandLineStartDir(c.args), c.expected) << c.args.join('|').toStdString();
+}
+
+TEST(Startup, CommandLineGoesIntoTheStartFolderBox) {
+    Main({QStringLiteral("\"/tmp/some"), QStringLiteral("folder\"")});
+    RepForm* form = RepForm::Existing();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->StartDir->currentText(), QStringLiteral("/tmp/some folder"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Scrivelmoor"));
+    EXPECT_TRUE(App().LibraryChanged);
+    EXPECT_FALSE(App().ShuttingDown);
+}
+
+TEST(Startup, BrokenRegexEngineShowsTheCriticalMessageAndTouchesNothing) {
+    RegExp::SimulateEngineFailure(true);
+    bool ended = false;
+    SetEndProgramHook([&] { ended = true; });
+    BoxAnswerer answers;
+    Main({QStringLiteral("/tmp")});
+    RegExp::SimulateEngineFailure(false);
+
+    ASSERT_EQ(answers.seen.size(), 1);
+    EXPECT_EQ(answers.seen[0].text,
+              QStringLiteral("Error starting the Regular Expression Engine.\r\rScrivelmoor requires Windows "
+                             "Script. Search for 'Windows script download' in your favourite search engine..."));
+    EXPECT_EQ(answers.seen[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(answers.seen[0].title, QStringLiteral("Scrivelmoor"));
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(RepForm::Existing(), nullptr);
+    EXPECT_EQ(LoadedForms::Instance().Count(), 0);
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    EXPECT_FALSE(QDir(config + "/Scrivelmoor").exists());
+}
+
+TEST(Shutdown, ClosingTheMainWindowUnloadsEveryWindow) {
+    Main({});
+    QWidget* other = new QWidget;
+    other->setAttribute(Qt::WA_DeleteOnClose);
+    LoadedForms::Instance().Register(other);
+    other->show();
+    bool allGone = false;
+    QObject::connect(&LoadedForms::Instance(), &LoadedForms::AllUnloaded, [&] { allGone = true; });
+    RepForm::Existing()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(App().ShuttingDown);
+    EXPECT_EQ(RepForm::Existing(), nullptr);
+    EXPECT_TRUE(allGone);
+    EXPECT_EQ(LoadedForms::Instance().Count(), 0);
+}
