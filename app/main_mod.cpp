@@ -3,6 +3,7 @@
 #include "app/loaded_forms.h"
 #include "platform/message_box.h"
 #include "platform/reg_exp.h"
+#include "platform/shell.h"
 #include "ui/main/rep_form.h"
 #include <cstdlib>
 
@@ -71,4 +72,8 @@ void CloseAllForms(bool ForceEnd) {
     }
     // No file stays open between commands, so there is nothing left to close here.
     if (forms.Count() > 0 || ForceEnd) EndProgramNow();
+}
+
+void OpenDocument(const QString& Target) {
+    if (!ShellOpen(Target)) MsgBox(QStringLiteral("Unable to find/view page."), MsgIcon::Exclamation);
 }

@@ -22,3 +22,7 @@ QString CommandLineStartDir(const QStringList& arguments);
 // Ends the program at once. Tests replace the ending with a hook of their own.
 void EndProgramNow();
 void SetEndProgramHook(std::function<void()> hook);
+
+// Opens a file, folder or web address with its associated program; shows "Unable to find/view
+// page." when nothing could be opened.
+void OpenDocument(const QString& Target);

@@ -1,0 +1,68 @@
+#include "platform/file_functions.h"
+#include "platform/message_box.h"
+#include "platform/safe_write.h"
+#include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool StatOf(const QString& path, struct stat& st) {
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+}  // namespace
+
+bool ShellMoveFile(const QString& From, const QString& To) {
+    const QByteArray from = QFile::encodeName(From);
+    const QByteArray to = QFile::encodeName(To);
+    struct stat st;
+    if (From.isEmpty() || To.isEmpty() || ::lstat(from.constData(), &st) != 0) return false;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+        // A file system without the no-replace rename: test for the destination, then rename.
+        struct stat existing;
+        if (::lstat(to.constData(), &existing) == 0) return false;
+        if (::rename(from.constData(), to.constData()) == 0) return true;
+        err = errno;
+    }
+    if (err != EXDEV || !S_ISREG(st.st_mode)) return false;
+    if (!CopyFileKeepingAttributes(from, to)) return false;
+    if (::unlink(from.constData()) == 0) return true;
+    ::unlink(to.constData());
+    return false;
+}
+
+bool RemoveFile(const QString& Path) {
+    const QByteArray path = QFile::encodeName(Path);
+    struct stat st;
+    const bool readOnly =
+        ::lstat(path.constData(), &st) == 0 && !S_ISLNK(st.st_mode) && (st.st_mode & 0222) == 0;
+    if (!readOnly && !Path.isEmpty() && ::unlink(path.constData()) == 0) return true;
+    MsgBox(QStringLiteral("Error deleting file ") + Path, MsgIcon::Exclamation);
+    return false;
+}
+
+bool FileExists(const QString& Path) {
+    struct stat st;
+    return StatOf(Path, st) && !S_ISDIR(st.st_mode);
+}
+
+bool FolderExists(const QString& Path) {
+    struct stat st;
+    return StatOf(Path, st) && S_ISDIR(st.st_mode);
+}
+
+bool IsReadOnly(const QString& Path) {
+    struct stat st;
+    return StatOf(Path, st) && (st.st_mode & 0222) == 0;
+}
+
+QString GetFileName(const QString& Path) { return Path.mid(Path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+QString GetFolderPart(const QString& Path) { return Path.left(Path.lastIndexOf(QLatin1Char('/')) + 1); }

@@ -1,0 +1,28 @@
+#pragma once
+#include <QString>
+
+// Path and file helpers. Paths use "/" as their separator; names go to the file system through
+// QFile::encodeName. Apart from RemoveFile none shows a message: a failure gives false or an
+// empty text and the caller decides.
+
+// Moves the file From to the path To: rename(), or copy (keeping mode and times) and remove
+// across file systems. Never replaces an existing To: the caller deletes it first. False on any
+// failure.
+bool ShellMoveFile(const QString& From, const QString& To);
+
+// Deletes one file. A read-only file (no write bit for owner, group or others) is not deleted,
+// for any user. On failure shows "Error deleting file " + Path (exclamation icon) and returns
+// false.
+bool RemoveFile(const QString& Path);
+
+// An existing path that is not a folder (a link counts as what it points to).
+bool FileExists(const QString& Path);
+// An existing folder.
+bool FolderExists(const QString& Path);
+// An existing path whose mode grants no write bit at all.
+bool IsReadOnly(const QString& Path);
+
+// The part of Path after its last "/" (all of Path when it holds none; empty when it ends in "/").
+QString GetFileName(const QString& Path);
+// The part of Path up to and including its last "/"; empty when it holds none.
+QString GetFolderPart(const QString& Path);

@@ -1,0 +1,72 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <cstdint>
+#include <vector>
+
+class UiSink;
+
+// The candidate files of one run. Full path of file k: Dirs[DirIdx[k]] + Names[k] (every folder
+// ends in "/", Dirs[0] is the start folder). A list without files holds one empty name and
+// DirIdx {0}. A listed name is never empty and never ".", so a caller may overwrite a name with
+// "." to mark an entry it has dealt with.
+struct FileList {
+    QStringList Names;
+    QList<int32_t> DirIdx;
+    QStringList Dirs;
+};
+
+// One wildcard pattern, compiled once and tested against many names. The whole name must match
+// the whole pattern, without regard to case: "*" any run of characters, "?" one character, "#"
+// one digit 0-9, "[list]" one character in the list, "[!list]" one character not in it; a list
+// holds single characters and ranges such as "a-f" ("-" first or last stands for itself), and
+// "*", "?", "#" stand for themselves inside it. An empty pattern matches nothing. A pattern
+// with a "[" that has no closing "]" is invalid: testing any name against it throws VbError.
+class WildcardPattern {
+public:
+    explicit WildcardPattern(const QString& pattern);
+
+    bool IsValid() const { return valid_; }
+    // Throws VbError when the pattern is invalid.
+    bool Matches(QStringView name) const;
+    // Throws the invalid pattern's VbError; does nothing for a valid one.
+    void ThrowIfInvalid() const;
+
+private:
+    enum class Kind : uint8_t { Star, One, Digit, Literal, Set };
+    struct Token {
+        Kind kind;
+        bool negated = false;
+        char32_t ch = 0;      // Literal: the case-folded character
+        uint32_t first = 0;   // Set: its ranges are ranges_[first, first + count)
+        uint32_t count = 0;
+    };
+    struct Range {
+        char32_t lo, hi;
+    };
+    bool TokenMatches(const Token& t, char32_t c) const;
+
+    QString text_;
+    std::vector<Token> tokens_;
+    std::vector<Range> ranges_;
+    bool valid_ = true;
+};
+
+// Tests one name against one pattern (see WildcardPattern); throws VbError for an invalid one.
+bool MatchesPattern(const QString& name, const QString& pattern);
+
+// Collects every file in StartFolder (and, with Recurse, in every folder below it, breadth-first
+// in the file system's own order) whose name matches at least one of the ";"-separated patterns
+// of Filter (each trimmed of leading and trailing spaces). Folders are never listed; symbolic
+// links to folders are not followed, FIFOs, sockets and devices are skipped, and a folder that
+// cannot be listed is skipped silently. Names each folder through ui.SetStatusText, calls
+// ui.Yield once per 100 entries and ends the scan when App().StopRequested is set. An empty
+// Filter shows "Please select a file filter." and leaves `list` as it was. Sets
+// App().FileListCount. An invalid pattern throws VbError at the first file met.
+void BuildFileList(const QString& StartFolder, FileList& list, bool Recurse, const QString& Filter,
+                   UiSink& ui);
+
+// `s` up to, not including, its first NUL character; `s` itself when it holds none.
+QString TrimAtNull(const QString& s);
