@@ -145,8 +145,18 @@ TEST_F(SortTest, TextSortIsCaseInsensitiveStableAndNeverHidesTheList) {
         EXPECT_EQ(list->property("SortOrder").toInt(), c.order);
         EXPECT_FALSE(list->isSortingEnabled());
     }
+    // Many rows of equal texts keep their order either way.
+    QStringList same;
+    for (int i = 0; i < 60; ++i) same << (i % 3 ? "Same" : "sAME");
+    for (int order : {0, 1}) {
+        Fill(kName, same);
+        const QStringList before = Tags(kName);
+        ASSERT_TRUE(SortListView(list, kName, order, LvSortType::Text));
+        EXPECT_EQ(Tags(kName), before) << order;
+    }
     // An order other than 0 or 1 keeps the last one.
     Fill(kName, names);
+    list->setProperty("SortOrder", 1);
     SetSortProperties(list, 7, 0);
     EXPECT_EQ(Cells(kName), QStringList({"c", "b", "B", "A", "a"}));
     EXPECT_EQ(list->property("SortOrder").toInt(), 1);
