@@ -1,12 +1,174 @@
 #include "ui/main/rep_form.h"
+#include "app/app_state.h"
 #include "app/loaded_forms.h"
 #include "app/main_mod.h"
+#include "platform/click_label.h"
+#include "platform/control_geometry.h"
+#include "platform/design_font.h"
+#include "platform/path_compact.h"
+#include "platform/progress_strip.h"
+#include "platform/rich_text_box.h"
+#include "platform/twips.h"
+#include "platform/vb_color.h"
+#include "platform/vb_math.h"
+#include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+#include <limits>
 
 namespace {
 RepForm* g_instance = nullptr;
+
+// Design values of the window: client area and its top-left corner on the screen, in twips.
+constexpr double kClientWidth = 10335;
+constexpr double kClientHeight = 8970;
+constexpr double kClientLeft = 165;
+constexpr double kClientTop = 555;
+constexpr double kStatusBarHeight = 255;
+
+// Splitter bounds: the bar stays at least this far from the window's top and from its bottom.
+constexpr double kSplitterMinTop = 2000;
+constexpr double kSplitterBottomGap = 5000;
+
+const QString kDefaultFont = QStringLiteral("MS Sans Serif");
+
+// A text colour that shows while the control is enabled; disabled controls keep the greyed look.
+void SetTextColor(QWidget* w, QPalette::ColorRole role, uint32_t color) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Active, role, VbColor(color));
+    pal.setColor(QPalette::Inactive, role, VbColor(color));
+    w->setPalette(pal);
 }
+
+void SetLabelBackColor(QLabel* label, uint32_t color) {
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::Window, VbColor(color));
+    label->setPalette(pal);
+    label->setAutoFillBackground(true);
+}
+
+void SetButtonBackColor(QPushButton* button, uint32_t color) {
+    QPalette pal = button->palette();
+    pal.setColor(QPalette::Button, VbColor(color));
+    button->setPalette(pal);
+}
+
+template <class T>
+T* Make(QWidget* parent, const char* name, double left, double top, double width, double height) {
+    T* w = new T(parent);
+    w->setObjectName(QLatin1String(name));
+    SetTwipsGeometry(w, left, top, width, height);
+    return w;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, double left,
+                  double top, double width, double height, Qt::Alignment align = Qt::AlignLeft) {
+    auto* label = Make<QLabel>(parent, name, left, top, width, height);
+    label->setText(caption);
+    label->setAlignment(align | Qt::AlignTop);
+    return label;
+}
+
+// A label sized to its caption; a right-aligned one keeps its right edge.
+void FitLabelToCaption(QLabel* label) {
+    const QFontMetrics fm(label->font());
+    const int width = fm.horizontalAdvance(label->text()) + 2 * label->frameWidth() + 1;
+    const int height = fm.height() + 2 * label->frameWidth();
+    const int left = (label->alignment() & Qt::AlignRight) ? label->geometry().right() + 1 - width
+                                                           : label->x();
+    label->setGeometry(left, label->y(), width, height);
+}
+
+// Our fonts are not quite the design's: a right-aligned caption wider than its label widens the
+// label to the left, but never past the inside edge of its container.
+void WidenLeftToCaption(QLabel* label) {
+    const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text()) +
+                       2 * label->frameWidth() + 1;
+    if (needed <= label->width()) return;
+    const double right = TwipsLeft(label) + TwipsWidth(label);
+    const double width = std::min(PxToTwips(needed), right);
+    SetTwipsLeft(label, right - width);
+    SetTwipsWidth(label, width);
+}
+
+QComboBox* MakeCombo(QWidget* parent, const char* name, double left, double top, double width,
+                     double height) {
+    auto* combo = Make<QComboBox>(parent, name, left, top, width, height);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    return combo;
+}
+
+QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& caption, double left,
+                     double top, double width, double height) {
+    auto* check = Make<QCheckBox>(parent, name, left, top, width, height);
+    check->setText(caption);
+    return check;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, double left,
+                        double top, double width, double height, const QString& icon = {},
+                        int iconPx = 16) {
+    auto* button = Make<QPushButton>(parent, name, left, top, width, height);
+    button->setText(caption);
+    if (!icon.isEmpty()) {
+        button->setIcon(QIcon(icon));
+        button->setIconSize(QSize(iconPx, iconPx));
+    }
+    return button;
+}
+
+// A bordered picture box that holds other controls.
+QFrame* MakeContainer(QWidget* parent, const char* name, double left, double top, double width,
+                      double height) {
+    auto* frame = Make<QFrame>(parent, name, left, top, width, height);
+    frame->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    return frame;
+}
+
+// A page label of the preview: white bold arrow on light blue.
+ClickLabel* MakePageLabel(QWidget* parent, const char* name, const QString& caption, double left,
+                          const QString& tip) {
+    auto* label = Make<ClickLabel>(parent, name, left, 0, 375, 375);
+    label->setText(caption);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setFont(DesignFont(QStringLiteral("Arial"), 12, true));
+    SetLabelBackColor(label, 0xFF8080);
+    SetTextColor(label, QPalette::WindowText, 0xFFFFFF);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, VbColor(0xE0C0C0));
+    label->setPalette(pal);
+    label->setToolTip(tip);
+    label->setEnabled(false);
+    return label;
+}
+
+QAction* AddItem(QMenu* menu, const char* name, const QString& caption) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+QAction* AddSeparator(QMenu* menu, const char* name) {
+    QAction* action = menu->addSeparator();
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+}  // namespace
 
 RepForm* RepForm::Instance() {
     if (!g_instance) {
@@ -22,20 +184,428 @@ RepForm::RepForm() {
     setObjectName(QStringLiteral("RepForm"));
     setAttribute(Qt::WA_DeleteOnClose, true);
     LoadedForms::Instance().Register(this);
-    StartDir = new QComboBox(this);
-    StartDir->setObjectName(QStringLiteral("StartDir"));
-    StartDir->setEditable(true);
+    setWindowTitle(QStringLiteral("Scrivelmoor"));
+    setWindowIcon(QIcon(QStringLiteral(":/resources/scrivelmoor.png")));
+    CreateControls();
+    CreateMenus();
+    SetTabOrder();
+
+    // The design gives the client area, below the menu bar.
+    const int menuHeight = menuBar()->sizeHint().height();
+    setGeometry(TwipsToPx(kClientLeft), TwipsToPxY(kClientTop) - menuHeight, TwipsToPx(kClientWidth),
+                TwipsToPxY(kClientHeight) + menuHeight);
 }
 
 RepForm::~RepForm() {
     if (g_instance == this) g_instance = nullptr;
 }
 
-void RepForm::Form_Load() { setWindowTitle(QStringLiteral("Scrivelmoor")); }
+void RepForm::CreateControls() {
+    auto* client = new QWidget(this);
+    client->setFont(DesignFont(kDefaultFont, 8.25));
+    setCentralWidget(client);
+
+    UpperFrame = MakeContainer(client, "UpperFrame", 1680, 120, 8535, 675);
+    ffiltLbl = MakeLabel(UpperFrame, "ffiltLbl", QStringLiteral("Filename/Filter:"), 60, 180, 1095,
+                         255, Qt::AlignRight);
+    WidenLeftToCaption(ffiltLbl);
+    FilterCombo = MakeCombo(UpperFrame, "FilterCombo", 1200, 120, 2235, 315);
+    StLocLbl = MakeLabel(UpperFrame, "StLocLbl", QStringLiteral("Start Location:"), 3600, 180, 1035,
+                         195, Qt::AlignRight);
+    FitLabelToCaption(StLocLbl);
+    StartDir = MakeCombo(UpperFrame, "StartDir", 4680, 120, 3255, 315);
+    FolderButton = MakeButton(UpperFrame, "FolderButton", {}, 7980, 60, 375, 375,
+                              QStringLiteral(":/resources/folder16.png"));
+
+    MidFrame = MakeContainer(client, "MidFrame", 1680, 900, 8535, 1035);
+    Findcaption = MakeLabel(MidFrame, "Findcaption", QStringLiteral("Find:"), 525, 180, 435, 195,
+                            Qt::AlignRight);
+    Findcaption->setFont(DesignFont(kDefaultFont, 8.25, true));
+    FitLabelToCaption(Findcaption);
+    FindText = MakeCombo(MidFrame, "FindText", 1020, 60, 4695, 315);
+    Label4 = MakeLabel(MidFrame, "Label4", QStringLiteral("Replace:"), 180, 540, 780, 195,
+                       Qt::AlignRight);
+    Label4->setFont(DesignFont(kDefaultFont, 8.25, true));
+    FitLabelToCaption(Label4);
+    RepText = MakeCombo(MidFrame, "RepText", 1020, 420, 4695, 315);
+    ShowLibBtn = MakeButton(MidFrame, "ShowLibBtn", {}, 5760, 60, 375, 375,
+                            QStringLiteral(":/resources/library16.png"));
+    ShowLibBtn->setToolTip(QStringLiteral("Regular Expression Library"));
+    // Gradient from the button face down to light green; light green under the pointer.
+    ShowLibBtn->setStyleSheet(QStringLiteral(
+        "QPushButton { border: 1px solid palette(dark); border-radius: 2px;"
+        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 palette(button), stop:1 #80ff80); }"
+        "QPushButton:hover { background: #80ff80; }"
+        "QPushButton:pressed { background: #60d060; }"));
+    RegExpFind = MakeCheck(MidFrame, "RegExpFind", QStringLiteral("Use Regular Expressions"), 6240, 60,
+                           2175, 255);
+    CaseSensChk = MakeCheck(MidFrame, "CaseSensChk", QStringLiteral("Case Sensitive"), 6240, 300,
+                            1755, 255);
+    WholeWordsChk = MakeCheck(MidFrame, "WholeWordsChk", QStringLiteral("Whole words only"), 6240,
+                              540, 1815, 255);
+    BatchLbl = MakeLabel(MidFrame, "BatchLbl", QStringLiteral("Batch Commands Queued"), 120, 120,
+                         5415, 375);
+    BatchLbl->setFont(DesignFont(QStringLiteral("Trebuchet MS"), 9.75));
+    SetTextColor(BatchLbl, QPalette::WindowText, 0xFF0000);
+    BatchLbl->hide();
+    BatchCancelBtn = MakeButton(MidFrame, "BatchCancelBtn", QStringLiteral("Cancel Queue"), 120, 480,
+                                1515, 315);
+    BatchCancelBtn->hide();
+
+    LowerFrame = Make<QGroupBox>(client, "LowerFrame", 60, 1980, 10215, 6735);
+    ButtonsPic = Make<QWidget>(LowerFrame, "ButtonsPic", 120, 120, 10035, 495);
+    const QFont arial = DesignFont(QStringLiteral("Arial"), 8.25);
+    FindBtn = MakeButton(ButtonsPic, "FindBtn", QStringLiteral("Find"), 60, 60, 1695, 375,
+                         QStringLiteral(":/resources/find16.png"));
+    FindBtn->setFont(DesignFont(QStringLiteral("Arial"), 8.25, true));
+    SetTextColor(FindBtn, QPalette::ButtonText, 0x8000);
+    RepBtn = MakeButton(ButtonsPic, "RepBtn", QStringLiteral("Replace"), 1500, 60, 1575, 375,
+                        QStringLiteral(":/resources/replace16.png"));
+    RepBtn->setFont(arial);
+    SetTextColor(RepBtn, QPalette::ButtonText, 0xFF0000);
+    StopBtn = MakeButton(ButtonsPic, "StopBtn", QStringLiteral("Stop"), 60, 60, 3015, 375);
+    SetButtonBackColor(StopBtn, 0xC0C0FF);
+    StopBtn->hide();
+    // The 32 x 32 pictures are drawn at the size that fits the button's height.
+    ExtrBtn = MakeButton(ButtonsPic, "ExtrBtn", QStringLiteral("Extract"), 3180, 60, 1335, 375,
+                         QStringLiteral(":/resources/extract32.png"), 20);
+    ExtrBtn->setFont(arial);
+    SetTextColor(ExtrBtn, QPalette::ButtonText, 0xFF);
+    ExtrBtn->setEnabled(false);
+    MarkedChk = MakeCheck(ButtonsPic, "MarkedChk", QStringLiteral("In Marked Files Only"), 4680, 120,
+                          1815, 255);
+    MarkedChk->setEnabled(false);
+    lvButtons_H1 = MakeButton(ButtonsPic, "lvButtons_H1", QStringLiteral("Reg Ex Tester..."), 6840,
+                              60, 1635, 375, QStringLiteral(":/resources/tester32.png"), 20);
+    OptBtn = MakeButton(ButtonsPic, "OptBtn", QStringLiteral("Options..."), 8580, 60, 1335, 375,
+                        QStringLiteral(":/resources/options16.png"));
+    OptBtn->setFont(arial);
+    SetTextColor(OptBtn, QPalette::ButtonText, 0x000000);
+
+    ImageList1 = QIcon(QStringLiteral(":/resources/file16.png"));
+    ListView1 = Make<QTreeWidget>(LowerFrame, "ListView1", 120, 660, 9975, 2415);
+    ListView1->setFont(arial);
+    ListView1->setRootIsDecorated(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListView1->setSortingEnabled(false);  // rows keep their places when their texts change
+    ListView1->setIconSize(QSize(16, 16));
+    ListView1->header()->setSectionsClickable(true);
+    ListView1->header()->setStretchLastSection(false);
+    ListView1->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    ProgressBar = Make<ProgressStrip>(LowerFrame, "ProgressBar", 120, 3120, 9975, 135);
+    DragLine = Make<QWidget>(LowerFrame, "DragLine", 120, 3240, 9975, 135);
+    DragLine->setCursor(Qt::SizeVerCursor);
+    DragLine->installEventFilter(this);
+
+    PrevFrame = MakeContainer(LowerFrame, "PrevFrame", 120, 3360, 9975, 2895);
+    LineBackButton = MakePageLabel(PrevFrame, "LineBackButton", QStringLiteral("<"), 0,
+                                   QStringLiteral("Previous Matches"));
+    LineFwdButton = MakePageLabel(PrevFrame, "LineFwdButton", QStringLiteral(">"), 360,
+                                  QStringLiteral("Next Matches"));
+    PreviewLbl = MakeLabel(PrevFrame, "PreviewLbl", {}, 720, 0, 9135, 375);
+    PreviewLbl->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    SetLabelBackColor(PreviewLbl, 0xFF0000);
+    SetTextColor(PreviewLbl, QPalette::WindowText, 0xFFFFFF);
+    RTB1 = Make<RichTextBox>(PrevFrame, "RTB1", 0, 360, 9855, 2415);
+    RTB1->setFont(DesignFont(QStringLiteral("Arial"), 9.75));
+
+    Picture2 = Make<ClickLabel>(client, "Picture2", 120, 120, 1455, 1815);
+    Picture2->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    Picture2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Picture2->setPixmap(QPixmap(QStringLiteral(":/resources/logo.png")));
+    SetLabelBackColor(Picture2, 0xFFFFFF);
+    Picture2->setCursor(Qt::PointingHandCursor);
+    Picture2->setToolTip(QStringLiteral("Visit Web Site"));
+    VLabel = MakeLabel(Picture2, "VLabel", QStringLiteral("Version 1.x-x"), 0, 1440, 1455, 255,
+                       Qt::AlignHCenter);
+    SetTextColor(VLabel, QPalette::WindowText, 0x808080);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFont(DesignFont(kDefaultFont, 8.25, true));
+    StatusBar1->setFixedHeight(TwipsToPxY(kStatusBarHeight));
+    statusPane_ = new QLabel(QStringLiteral("Ready."), StatusBar1);
+    StatusBar1->addWidget(statusPane_, 1);
+    setStatusBar(StatusBar1);
+
+    SplashTimer = new QTimer(this);
+    SplashTimer->setObjectName(QStringLiteral("SplashTimer"));
+    SplashTimer->setSingleShot(true);
+    SplashTimer->setInterval(577);
+
+    connect(FolderButton, &QPushButton::clicked, this, &RepForm::FolderButton_Click);
+    connect(ShowLibBtn, &QPushButton::clicked, this, &RepForm::ShowLibBtn_Click);
+    connect(RegExpFind, &QCheckBox::toggled, this, &RepForm::RegExpFind_Click);
+    connect(BatchCancelBtn, &QPushButton::clicked, this, &RepForm::BatchCancelBtn_Click);
+    connect(lvButtons_H1, &QPushButton::clicked, this, &RepForm::lvButtons_H1_Click);
+    connect(OptBtn, &QPushButton::clicked, this, &RepForm::OptBtn_Click);
+    connect(Picture2, &ClickLabel::clicked, this, &RepForm::Picture2_Click);
+    connect(SplashTimer, &QTimer::timeout, this, &RepForm::SplashTimer_Timer);
+    FindText->lineEdit()->installEventFilter(this);
+}
+
+void RepForm::CreateMenus() {
+    QMenuBar* bar = menuBar();
+    auto menu = [bar](const char* name, const QString& caption) {
+        QMenu* m = bar->addMenu(caption);
+        m->setObjectName(QLatin1String(name));
+        return m;
+    };
+    mnuFile = menu("mnuFile", QStringLiteral("&File"));
+    mExportMatch = AddItem(mnuFile, "mExportMatch", QStringLiteral("Export Match List..."));
+    mExportDetail = AddItem(mnuFile, "mExportDetail", QStringLiteral("Export Match Details..."));
+    mdiv0 = AddSeparator(mnuFile, "mdiv0");
+    mOpts = AddItem(mnuFile, "mOpts", QStringLiteral("Options..."));
+    mDiv2 = AddSeparator(mnuFile, "mDiv2");
+    mExit = AddItem(mnuFile, "mExit", QStringLiteral("Exit"));
+    mView = menu("mView", QStringLiteral("&View"));
+    mViewExtrWin = AddItem(mView, "mViewExtrWin", QStringLiteral("Extract Window"));
+    mDiv3 = AddSeparator(mView, "mDiv3");
+    mShowAll = AddItem(mView, "mShowAll", QStringLiteral("Only List Files with Matches"));
+    mAllFound = AddItem(mView, "mAllFound", QStringLiteral("Preview all matches together"));
+    mTools = menu("mTools", QStringLiteral("&Tools"));
+    mRETest = AddItem(mTools, "mRETest", QStringLiteral("Regular Expression Tester"));
+    mDiv4 = AddSeparator(mTools, "mDiv4");
+    mBatch = AddItem(mTools, "mBatch", QStringLiteral("Batch Commands"));
+    mnuHelp = menu("mnuHelp", QStringLiteral("&Help"));
+    mInstructions = AddItem(mnuHelp, "mInstructions", QStringLiteral("Show Help"));
+    mweb = AddItem(mnuHelp, "mweb", QStringLiteral("Visit Tessavorn on the web"));
+    mweb2 = AddItem(mnuHelp, "mweb2", QStringLiteral("Scrivelmoor Home"));
+    mDiv1 = AddSeparator(mnuHelp, "mDiv1");
+    mAbout = AddItem(mnuHelp, "mAbout", QStringLiteral("About..."));
+
+    connect(mExportMatch, &QAction::triggered, this, &RepForm::mExportMatch_Click);
+    connect(mExportDetail, &QAction::triggered, this, &RepForm::mExportDetail_Click);
+    connect(mOpts, &QAction::triggered, this, &RepForm::mOpts_Click);
+    connect(mExit, &QAction::triggered, this, &RepForm::mExit_Click);
+    connect(mViewExtrWin, &QAction::triggered, this, &RepForm::mViewExtrWin_Click);
+    connect(mRETest, &QAction::triggered, this, &RepForm::mRETest_Click);
+    connect(mBatch, &QAction::triggered, this, &RepForm::mBatch_Click);
+    connect(mInstructions, &QAction::triggered, this, &RepForm::mInstructions_Click);
+    connect(mweb, &QAction::triggered, this, &RepForm::mweb_Click);
+    connect(mweb2, &QAction::triggered, this, &RepForm::mweb2_Click);
+    connect(mAbout, &QAction::triggered, this, &RepForm::mAbout_Click);
+    // The two switches show a check mark that only their handlers set: choosing the item does not
+    // toggle it by itself.
+    for (auto [item, handler] : {std::pair{mShowAll, &RepForm::mShowAll_Click},
+                                 std::pair{mAllFound, &RepForm::mAllFound_Click}}) {
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, item, handler](bool checked) {
+            item->setChecked(!checked);
+            (this->*handler)();
+        });
+    }
+}
+
+void RepForm::SetTabOrder() {
+    const QList<QWidget*> order = {
+        LowerFrame,   ListView1,     ProgressBar,   StatusBar1,   Picture2,     VLabel,
+        PrevFrame,    RTB1,          PreviewLbl,    LineFwdButton, LineBackButton, DragLine,
+        ButtonsPic,   lvButtons_H1,  StopBtn,       MarkedChk,    ExtrBtn,      OptBtn,
+        FindBtn,      RepBtn,        MidFrame,      BatchCancelBtn, RegExpFind,  FindText,
+        RepText,      CaseSensChk,   WholeWordsChk, ShowLibBtn,   BatchLbl,     Label4,
+        Findcaption,  UpperFrame,    FolderButton,  StartDir,     FilterCombo,  ffiltLbl,
+        StLocLbl};
+    QWidget* previous = nullptr;
+    for (QWidget* w : order) {
+        if (w->focusPolicy() == Qt::NoFocus) continue;
+        if (previous) setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+void RepForm::Form_Load() {
+    // The find, replacement and folder boxes take text of any length; the filter box keeps the
+    // default limit.
+    for (QComboBox* box : {FindText, RepText, StartDir})
+        box->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
+    setWindowTitle(QStringLiteral("Scrivelmoor"));
+    VLabel->setText(QStringLiteral("Version %1.%2.%3")
+                        .arg(SCRIVELMOOR_VERSION_MAJOR)
+                        .arg(SCRIVELMOOR_VERSION_MINOR)
+                        .arg(SCRIVELMOOR_VERSION_PATCH));
+    // The settings, histories and window placement are loaded here (LoadSettings).
+    SetUpResultColumns();
+    // The welcome text is loaded into the preview here (LoadIntroText).
+    ArrangeControls();
+    mAllFound->setChecked(App().PreviewAll);
+    mShowAll->setChecked(!App().ShowAll);
+}
+
+void RepForm::SetUpResultColumns() {
+    struct Column {
+        const char* caption;
+        double width;
+    };
+    static const Column columns[] = {
+        {"File Name", 3000}, {"Path", 2500}, {"Matches", 1000}, {"File Size", 1000}, {"Modified", 2000}};
+    ListView1->setColumnCount(0);
+    QStringList captions;
+    for (const Column& c : columns) captions << QLatin1String(c.caption);
+    ListView1->setHeaderLabels(captions);
+    for (int i = 0; i < captions.size(); ++i) ListView1->setColumnWidth(i, TwipsToPx(columns[i].width));
+    ColumnSortDir = QList<int32_t>(captions.size() + 1, 1);
+    ColumnSortDir[0] = 0;
+}
 
 void RepForm::SetStartDirText(const QString& text) { StartDir->setEditText(text); }
 
+void RepForm::SetStatusText(const QString& text) { statusPane_->setText(text); }
+
+QString RepForm::StatusText() const { return statusPane_->text(); }
+
+QString RepForm::CompactPathToWidth(const QString& Path, const QFontMetrics& Metrics, int32_t Width) {
+    return PathCompactPathA(Metrics, Path, Width);
+}
+
+void RepForm::UpdateFindMode() {
+    const bool regex = RegExpFind->isChecked();
+    WholeWordsChk->setEnabled(!regex);
+    ExtrBtn->setEnabled(regex);
+    Findcaption->setText(regex ? QStringLiteral("Reg Ex:") : QStringLiteral("Find:"));
+    FitLabelToCaption(Findcaption);
+}
+
+void RepForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+void RepForm::Form_Resize() {
+    const double H = OuterHeightTwips(this);
+    if (TwipsTop(DragLine) > kSplitterMinTop && H - kSplitterBottomGap < TwipsTop(DragLine))
+        SetTwipsTop(DragLine, H - kSplitterBottomGap);
+    if (TwipsTop(DragLine) < kSplitterMinTop) SetTwipsTop(DragLine, kSplitterMinTop);
+    ArrangeControls();
+}
+
+void RepForm::ArrangeControls() { ArrangeControlsFor(OuterWidthTwips(this), OuterHeightTwips(this)); }
+
+void RepForm::ArrangeControlsFor(double W, double H) {
+    // A size the platform refuses (negative) is skipped; later steps read what the controls have.
+    SetTwipsTop(PrevFrame, TwipsTop(DragLine) + TwipsHeight(DragLine));
+    SetTwipsHeight(LowerFrame, H - TwipsTop(LowerFrame) - 1200);
+    SetTwipsHeight(PrevFrame, TwipsHeight(LowerFrame) - TwipsTop(PrevFrame) - 150);
+    SetTwipsHeight(RTB1, TwipsHeight(PrevFrame) - 400);
+    SetTwipsHeight(ListView1, TwipsTop(DragLine) - TwipsTop(ListView1) - 150);
+    SetTwipsTop(ProgressBar, TwipsTop(DragLine) - 150);
+
+    if (W <= 10500) return;
+    SetTwipsWidth(LowerFrame, W - 350);
+    SetTwipsWidth(MidFrame, W - 350 - 1600);
+    SetTwipsWidth(UpperFrame, W - 350 - 1600);
+    SetTwipsWidth(PrevFrame, TwipsWidth(LowerFrame) - 350);
+    SetTwipsWidth(RTB1, TwipsWidth(PrevFrame) - 50);
+    SetTwipsWidth(ListView1, TwipsWidth(LowerFrame) - 350);
+    SetTwipsWidth(ProgressBar, TwipsWidth(LowerFrame) - 350);
+    SetTwipsWidth(DragLine, TwipsWidth(LowerFrame) - 350);
+    SetTwipsWidth(PreviewLbl, TwipsWidth(LowerFrame) - 350 - 720);
+    SetTwipsLeft(FolderButton, TwipsWidth(UpperFrame) - 500);
+    SetTwipsWidth(StartDir, TwipsWidth(UpperFrame) - 5250);
+    SetTwipsLeft(RegExpFind, TwipsWidth(MidFrame) - 2235);
+    SetTwipsLeft(CaseSensChk, TwipsLeft(RegExpFind));
+    SetTwipsLeft(WholeWordsChk, TwipsLeft(RegExpFind));
+    SetTwipsLeft(ShowLibBtn, TwipsWidth(MidFrame) - 2735);
+    SetTwipsWidth(FindText, TwipsWidth(MidFrame) - 3840);
+    SetTwipsWidth(RepText, TwipsWidth(FindText));
+    if (!PreviewLbl->text().isEmpty()) {
+        // A little narrower than the preview's own fit.
+        const int32_t width = CInt32(TwipsWidth(PreviewLbl) / kTwipsPerPixelX * 0.96 - 50);
+        PreviewLbl->setText(CompactPathToWidth(PreviewTitle, PreviewLbl->fontMetrics(), width));
+    }
+}
+
+void RepForm::DragLine_MouseDown() { SplitterDragging = true; }
+
+void RepForm::DragLine_MouseMove(double Y) {
+    if (!SplitterDragging) return;
+    const double H = OuterHeightTwips(this);
+    const double N = TwipsTop(DragLine) + Y;
+    if (N < kSplitterMinTop) {
+        SetTwipsTop(DragLine, kSplitterMinTop);
+    } else if (H - kSplitterBottomGap < N) {
+        SetTwipsTop(DragLine, H - kSplitterBottomGap);
+    } else {
+        SetTwipsTop(DragLine, N);
+    }
+    ArrangeControls();
+}
+
+void RepForm::DragLine_MouseUp() { SplitterDragging = false; }
+
+bool RepForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DragLine) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            DragLine_MouseDown();
+            return true;
+        case QEvent::MouseMove:
+            // The bar keeps the pointer while a button is held, also outside its area.
+            DragLine_MouseMove(static_cast<QMouseEvent*>(event)->position().y() * kTwipsPerPixelY);
+            return true;
+        case QEvent::MouseButtonRelease:
+            DragLine_MouseUp();
+            return true;
+        default:
+            break;
+        }
+    } else if (watched == FindText->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) FindText_KeyPress(13);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void RepForm::FindText_KeyPress(int KeyAscii) {
+    // Enter runs Find, but never while a run has the button disabled.
+    if (KeyAscii == 13 && FindBtn->isEnabled()) FindBtn->click();
+}
+
+void RepForm::RegExpFind_Click() { UpdateFindMode(); }
+
+void RepForm::BatchCancelBtn_Click() {
+    FindText->setVisible(true);
+    RepText->setVisible(true);
+    ShowLibBtn->setVisible(true);
+    BatchCancelBtn->setVisible(false);
+    BatchLbl->setVisible(false);
+}
+
+void RepForm::SplashTimer_Timer() {
+    SplashTimer->stop();
+    // The About window is shown here, modally.
+}
+
+void RepForm::mExit_Click() {
+    // The settings are saved here (SaveSettings).
+    hide();
+    CloseAllForms(false);
+}
+
 void RepForm::closeEvent(QCloseEvent* event) {
+    // The settings are saved here (SaveSettings).
     CloseAllForms(false);
     event->accept();
 }
+
+// Commands whose windows and documents arrive with their own modules.
+void RepForm::mExportMatch_Click() {}
+void RepForm::mExportDetail_Click() {}
+void RepForm::mOpts_Click() {}
+void RepForm::OptBtn_Click() {}
+void RepForm::mViewExtrWin_Click() {}
+void RepForm::mShowAll_Click() {}
+void RepForm::mAllFound_Click() {}
+void RepForm::mRETest_Click() {}
+void RepForm::lvButtons_H1_Click() {}
+void RepForm::mBatch_Click() {}
+void RepForm::mInstructions_Click() {}
+void RepForm::mweb_Click() {}
+void RepForm::Picture2_Click() {}
+void RepForm::mweb2_Click() {}
+void RepForm::mAbout_Click() {}
+void RepForm::FolderButton_Click() {}
+void RepForm::ShowLibBtn_Click() {}

@@ -1,9 +1,28 @@
 #pragma once
+#include <QIcon>
+#include <QList>
 #include <QMainWindow>
+#include <QString>
+#include <cstdint>
 
+class ClickLabel;
+class ProgressStrip;
+class QAction;
+class QCheckBox;
 class QComboBox;
+class QFontMetrics;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+class QTreeWidget;
+class RichTextBox;
 
-// The main window.
+// The main window: the inputs of a run, the run buttons, the result list, the preview and the
+// status bar. Every control carries its design name as objectName.
 class RepForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -13,14 +32,140 @@ public:
     static RepForm* Existing();
 
     void SetStartDirText(const QString& text);
+    // The text of the status bar's one pane.
+    void SetStatusText(const QString& text);
+    QString StatusText() const;
 
+    // Re-arranges the controls to the window's outer size and the splitter position.
+    void ArrangeControls();
+    // The same for a window of outer width W and height H, in twips.
+    void ArrangeControlsFor(double W, double H);
+    // Brings the controls of the find mode in line with "Use Regular Expressions".
+    void UpdateFindMode();
+    // Creates the result list's five columns and resets the sort directions.
+    void SetUpResultColumns();
+    // `Path` shortened to fit `Width` pixels in the given font.
+    static QString CompactPathToWidth(const QString& Path, const QFontMetrics& Metrics, int32_t Width);
+
+    // The splitter bar's pointer handlers; Y is the pointer's position in the bar, in twips.
+    void DragLine_MouseDown();
+    void DragLine_MouseMove(double Y);
+    void DragLine_MouseUp();
+
+    // File inputs
+    QFrame* UpperFrame = nullptr;
+    QLabel* ffiltLbl = nullptr;
+    QComboBox* FilterCombo = nullptr;
+    QLabel* StLocLbl = nullptr;
     QComboBox* StartDir = nullptr;
+    QPushButton* FolderButton = nullptr;
+    // Pattern inputs
+    QFrame* MidFrame = nullptr;
+    QLabel* Findcaption = nullptr;
+    QComboBox* FindText = nullptr;
+    QLabel* Label4 = nullptr;
+    QComboBox* RepText = nullptr;
+    QPushButton* ShowLibBtn = nullptr;
+    QCheckBox* RegExpFind = nullptr;
+    QCheckBox* CaseSensChk = nullptr;
+    QCheckBox* WholeWordsChk = nullptr;
+    QLabel* BatchLbl = nullptr;
+    QPushButton* BatchCancelBtn = nullptr;
+    // Run controls, result list and preview
+    QGroupBox* LowerFrame = nullptr;
+    QWidget* ButtonsPic = nullptr;
+    QPushButton* FindBtn = nullptr;
+    QPushButton* RepBtn = nullptr;
+    QPushButton* StopBtn = nullptr;
+    QPushButton* ExtrBtn = nullptr;
+    QCheckBox* MarkedChk = nullptr;
+    QPushButton* lvButtons_H1 = nullptr;
+    QPushButton* OptBtn = nullptr;
+    QTreeWidget* ListView1 = nullptr;
+    ProgressStrip* ProgressBar = nullptr;
+    QWidget* DragLine = nullptr;
+    QFrame* PrevFrame = nullptr;
+    ClickLabel* LineBackButton = nullptr;
+    ClickLabel* LineFwdButton = nullptr;
+    QLabel* PreviewLbl = nullptr;
+    RichTextBox* RTB1 = nullptr;
+    // Logo and version
+    ClickLabel* Picture2 = nullptr;
+    QLabel* VLabel = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QIcon ImageList1;
+    QTimer* SplashTimer = nullptr;
+
+    // Menus
+    QMenu* mnuFile = nullptr;
+    QAction* mExportMatch = nullptr;
+    QAction* mExportDetail = nullptr;
+    QAction* mdiv0 = nullptr;
+    QAction* mOpts = nullptr;
+    QAction* mDiv2 = nullptr;
+    QAction* mExit = nullptr;
+    QMenu* mView = nullptr;
+    QAction* mViewExtrWin = nullptr;
+    QAction* mDiv3 = nullptr;
+    QAction* mShowAll = nullptr;
+    QAction* mAllFound = nullptr;
+    QMenu* mTools = nullptr;
+    QAction* mRETest = nullptr;
+    QAction* mDiv4 = nullptr;
+    QAction* mBatch = nullptr;
+    QMenu* mnuHelp = nullptr;
+    QAction* mInstructions = nullptr;
+    QAction* mweb = nullptr;
+    QAction* mweb2 = nullptr;
+    QAction* mDiv1 = nullptr;
+    QAction* mAbout = nullptr;
+
+    // Sort direction of each result column by its 1-based number (index 0 unused).
+    QList<int32_t> ColumnSortDir;
+    // The full title of the single-file preview; the caption label shows it shortened.
+    QString PreviewTitle;
+    // The splitter bar is being dragged.
+    bool SplitterDragging = false;
+
+public slots:
+    // Menu commands
+    void mExportMatch_Click();
+    void mExportDetail_Click();
+    void mOpts_Click();
+    void mExit_Click();
+    void mViewExtrWin_Click();
+    void mShowAll_Click();
+    void mAllFound_Click();
+    void mRETest_Click();
+    void mBatch_Click();
+    void mInstructions_Click();
+    void mweb_Click();
+    void mweb2_Click();
+    void mAbout_Click();
+    // Window commands
+    void OptBtn_Click();
+    void lvButtons_H1_Click();
+    void Picture2_Click();
+    void RegExpFind_Click();
+    void FolderButton_Click();
+    void ShowLibBtn_Click();
+    void BatchCancelBtn_Click();
+    void FindText_KeyPress(int KeyAscii);
+    void SplashTimer_Timer();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     RepForm();
     ~RepForm() override;
+    void CreateControls();
+    void CreateMenus();
+    void SetTabOrder();
     void Form_Load();
+    void Form_Resize();
+
+    QLabel* statusPane_ = nullptr;
 };

@@ -1,0 +1,129 @@
+#include "app/app_state.h"
+#include "platform/click_label.h"
+#include "tests/rep_form_fixture.h"
+#include "ui/main/rep_form.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QAction>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using RepFormShell = RepFormTest;
+
+TEST(RepFormLoad, CaptionVersionAndViewCheckMarks) {
+    App().PreviewAll = true;
+    App().ShowAll = true;
+    RepForm* form = RepForm::Instance();
+    EXPECT_EQ(form->windowTitle(), "Scrivelmoor");
+    EXPECT_EQ(form->VLabel->text(), QStringLiteral("Version %1.%2.%3")
+                                        .arg(SCRIVELMOOR_VERSION_MAJOR)
+                                        .arg(SCRIVELMOOR_VERSION_MINOR)
+                                        .arg(SCRIVELMOOR_VERSION_PATCH));
+    EXPECT_TRUE(form->mAllFound->isChecked());
+    EXPECT_FALSE(form->mShowAll->isChecked());
+}
+
+TEST(RepFormLoad, DefaultSettingsCheckOnlyListFilesWithMatches) {
+    App().PreviewAll = false;
+    App().ShowAll = false;
+    RepForm* form = RepForm::Instance();
+    EXPECT_FALSE(form->mAllFound->isChecked());
+    EXPECT_TRUE(form->mShowAll->isChecked());
+}
+
+TEST_F(RepFormShell, FindModeFollowsUseRegularExpressions) {
+    struct Case {
+        bool regex;
+        bool wholeWordsEnabled, extractEnabled;
+        const char* caption;
+    };
+    const Case cases[] = {{true, false, true, "Reg Ex:"}, {false, true, false, "Find:"}, {true, false, true, "Reg Ex:"}};
+    form->WholeWordsChk->setChecked(true);
+    for (const Case& c : cases) {
+        // Setting the box from code runs its handler, as a click does.
+        form->RegExpFind->setChecked(c.regex);
+        EXPECT_EQ(form->WholeWordsChk->isEnabled(), c.wholeWordsEnabled);
+        EXPECT_TRUE(form->WholeWordsChk->isChecked());  // keeps its value while disabled
+        EXPECT_EQ(form->ExtrBtn->isEnabled(), c.extractEnabled);
+        EXPECT_EQ(form->Findcaption->text(), c.caption);
+        // The caption shows whole and stays right-aligned against the find box.
+        EXPECT_GE(form->Findcaption->width(), form->Findcaption->fontMetrics().horizontalAdvance(c.caption));
+        EXPECT_EQ(form->Findcaption->geometry().right(), form->Label4->geometry().right());
+    }
+    QTest::mouseClick(form->RegExpFind, Qt::LeftButton);
+    EXPECT_EQ(form->Findcaption->text(), "Find:");
+    EXPECT_TRUE(form->WholeWordsChk->isEnabled());
+}
+
+TEST_F(RepFormShell, CancelQueueEndsQueueMode) {
+    form->FindText->hide();
+    form->RepText->hide();
+    form->ShowLibBtn->hide();
+    form->BatchLbl->show();
+    form->BatchCancelBtn->show();
+    QTest::mouseClick(form->BatchCancelBtn, Qt::LeftButton);
+    EXPECT_TRUE(form->FindText->isVisible());
+    EXPECT_TRUE(form->RepText->isVisible());
+    EXPECT_TRUE(form->ShowLibBtn->isVisible());
+    EXPECT_FALSE(form->BatchLbl->isVisible());
+    EXPECT_FALSE(form->BatchCancelBtn->isVisible());
+}
+
+TEST_F(RepFormShell, EnterInTheFindBoxRunsFindOnlyWhileFindIsEnabled) {
+    QSignalSpy finds(form->FindBtn, &QPushButton::clicked);
+    QLineEdit* edit = form->FindText->lineEdit();
+    QTest::keyClicks(edit, "abc");
+    EXPECT_EQ(finds.count(), 0);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(finds.count(), 1);
+    EXPECT_EQ(form->FindText->count(), 0);  // Enter adds nothing to the history
+    EXPECT_EQ(form->FindText->currentText(), "abc");
+    form->FindBtn->setEnabled(false);  // as during a run
+    QTest::keyClick(edit, Qt::Key_Enter);
+    EXPECT_EQ(finds.count(), 1);
+}
+
+TEST_F(RepFormShell, FindReplaceAndFolderBoxesHaveNoLengthLimit) {
+    const QString longText(40000, QLatin1Char('x'));
+    for (QComboBox* box : {form->FindText, form->RepText, form->StartDir}) {
+        box->lineEdit()->clear();
+        box->lineEdit()->insert(longText);  // as a paste does
+        EXPECT_EQ(box->currentText().size(), longText.size()) << box->objectName().toStdString();
+    }
+    form->FilterCombo->lineEdit()->insert(longText);
+    EXPECT_EQ(form->FilterCombo->currentText().size(), 32767);  // the platform's default limit
+}
+
+TEST_F(RepFormShell, PageLabelsTakeClicksOnlyWhileEnabled) {
+    for (ClickLabel* label : {form->LineBackButton, form->LineFwdButton}) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        QSignalSpy clicks(label, &ClickLabel::clicked);
+        QTest::mouseClick(label, Qt::LeftButton);
+        EXPECT_EQ(clicks.count(), 0);  // designed disabled
+        label->setEnabled(true);
+        QTest::mouseClick(label, Qt::LeftButton);
+        EXPECT_EQ(clicks.count(), 1);
+        QTest::mouseClick(label, Qt::RightButton);
+        // A press inside that is released outside is no click.
+        QTest::mousePress(label, Qt::LeftButton);
+        QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(-5, -5));
+        EXPECT_EQ(clicks.count(), 1);
+    }
+}
+
+TEST_F(RepFormShell, ExitHidesTheWindowAndClosesEveryWindow) {
+    QPointer<RepForm> alive(form);
+    form->mExit->trigger();
+    EXPECT_FALSE(form->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(RepForm::Existing(), nullptr);
+    EXPECT_TRUE(App().ShuttingDown);
+}
+
+}  // namespace
