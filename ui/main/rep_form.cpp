@@ -5,12 +5,16 @@
 #include "platform/click_label.h"
 #include "platform/control_geometry.h"
 #include "platform/design_font.h"
+#include "platform/events.h"
 #include "platform/path_compact.h"
 #include "platform/progress_strip.h"
 #include "platform/rich_text_box.h"
 #include "platform/twips.h"
 #include "platform/vb_color.h"
 #include "platform/vb_math.h"
+#include "engine/find_replace_run.h"
+#include "ui/main/extract_form.h"
+#include "ui/main/main_window_run_host.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -189,6 +193,7 @@ RepForm::RepForm() {
     CreateControls();
     CreateMenus();
     SetTabOrder();
+    runHost_ = std::make_unique<MainWindowRunHost>(*this);
 
     // The design gives the client area, below the menu bar.
     const int menuHeight = menuBar()->sizeHint().height();
@@ -335,6 +340,10 @@ void RepForm::CreateControls() {
     SplashTimer->setSingleShot(true);
     SplashTimer->setInterval(577);
 
+    connect(FindBtn, &QPushButton::clicked, this, &RepForm::FindBtn_Click);
+    connect(RepBtn, &QPushButton::clicked, this, &RepForm::RepBtn_Click);
+    connect(ExtrBtn, &QPushButton::clicked, this, &RepForm::ExtrBtn_Click);
+    connect(StopBtn, &QPushButton::clicked, this, &RepForm::StopBtn_Click);
     connect(FolderButton, &QPushButton::clicked, this, &RepForm::FolderButton_Click);
     connect(ShowLibBtn, &QPushButton::clicked, this, &RepForm::ShowLibBtn_Click);
     connect(RegExpFind, &QCheckBox::toggled, this, &RepForm::RegExpFind_Click);
@@ -586,10 +595,54 @@ void RepForm::mExit_Click() {
 }
 
 void RepForm::closeEvent(QCloseEvent* event) {
+    if (runBusy_) {
+        // A run is working on this window: stop it as Stop does, and close once it has ended.
+        App().StopRequested = true;
+        closeAfterRun_ = true;
+        event->ignore();
+        return;
+    }
     // The settings are saved here (SaveSettings).
     CloseAllForms(false);
     event->accept();
 }
+
+void RepForm::FindBtn_Click() { RunFromButton(false, false); }
+
+void RepForm::RepBtn_Click() { RunFromButton(true, false); }
+
+void RepForm::ExtrBtn_Click() {
+    if (App().ClrTxt) ExtractForm::Instance()->ExtTxt->clear();
+    RunFromButton(false, true);
+}
+
+void RepForm::StopBtn_Click() {
+    App().StopRequested = true;
+    DoEvents();
+}
+
+void RepForm::RunFromButton(bool replaceMode, bool extractMode) {
+    if (runBusy_) return;
+    const bool markedOnly = MarkedChk->isChecked() && MarkedChk->isEnabled();
+    if (markedOnly && ListView1->topLevelItemCount() == 0) return;
+    runBusy_ = true;
+    RunFindReplace(*runHost_, replaceMode, markedOnly, extractMode);
+    runBusy_ = false;
+    if (closeAfterRun_) {
+        closeAfterRun_ = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    if (ListView1->topLevelItemCount() >= 1 && (replaceMode || !App().PreviewAll)) {
+        PageFirstHit = 1;
+        PageLastHit = App().LinePrev;
+        ShowPreview();
+    }
+}
+
+void RepForm::ShowPreview() {}
+
+void RepForm::RenderPreview(const QString&, const QString&, const QString&, bool) {}
 
 // Commands whose windows and documents arrive with their own modules.
 void RepForm::mExportMatch_Click() {}

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 class ClickLabel;
 class ProgressStrip;
@@ -20,6 +21,7 @@ class QStatusBar;
 class QTimer;
 class QTreeWidget;
 class RichTextBox;
+class MainWindowRunHost;
 
 // The main window: the inputs of a run, the run buttons, the result list, the preview and the
 // status bar. Every control carries its design name as objectName.
@@ -46,6 +48,14 @@ public:
     void SetUpResultColumns();
     // `Path` shortened to fit `Width` pixels in the given font.
     static QString CompactPathToWidth(const QString& Path, const QFontMetrics& Metrics, int32_t Width);
+
+    // Redraws the single-file preview of the selected row at the current page.
+    void ShowPreview();
+    // Draws the hits of Pattern in Content: a combined block appended during a run, or the
+    // single-file page.
+    void RenderPreview(const QString& Content, const QString& Path, const QString& Pattern, bool Combined);
+    // A run is in progress.
+    bool RunBusy() const { return runBusy_; }
 
     // The splitter bar's pointer handlers; Y is the pointer's position in the bar, in twips.
     void DragLine_MouseDown();
@@ -126,6 +136,9 @@ public:
     QString PreviewTitle;
     // The splitter bar is being dragged.
     bool SplitterDragging = false;
+    // 1-based numbers of the first and last hit of the single-file page.
+    int32_t PageFirstHit = 0;
+    int32_t PageLastHit = 0;
 
 public slots:
     // Menu commands
@@ -142,6 +155,11 @@ public slots:
     void mweb_Click();
     void mweb2_Click();
     void mAbout_Click();
+    // Run buttons
+    void FindBtn_Click();
+    void RepBtn_Click();
+    void ExtrBtn_Click();
+    void StopBtn_Click();
     // Window commands
     void OptBtn_Click();
     void lvButtons_H1_Click();
@@ -167,5 +185,11 @@ private:
     void Form_Load();
     void Form_Resize();
 
+    // Runs a search, replace or extract from one of the three run buttons.
+    void RunFromButton(bool replaceMode, bool extractMode);
+
     QLabel* statusPane_ = nullptr;
+    std::unique_ptr<MainWindowRunHost> runHost_;
+    bool runBusy_ = false;
+    bool closeAfterRun_ = false;
 };

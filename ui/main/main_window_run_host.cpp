@@ -1,0 +1,144 @@
+#include "ui/main/main_window_run_host.h"
+#include "app/app_state.h"
+#include "app/settings_store.h"
+#include "platform/events.h"
+#include "platform/progress_bar.h"
+#include "platform/progress_strip.h"
+#include "platform/rich_text_box.h"
+#include "platform/vb_color.h"
+#include "ui/main/extract_form.h"
+#include "ui/main/rep_form.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+// Role of the result rows' tag: the preview caret after the file's combined block.
+constexpr int kTagRole = Qt::UserRole;
+constexpr uint32_t kMatchesColor = 0xFF0000;  // blue
+}  // namespace
+
+void MainWindowRunHost::SetStatusText(const QString& text) { form_.SetStatusText(text); }
+
+void MainWindowRunHost::Yield() { YieldThrottled(); }
+
+bool MainWindowRunHost::QueueMode() const { return !form_.BatchLbl->isHidden(); }
+QString MainWindowRunHost::StartDirText() const { return form_.StartDir->currentText(); }
+QString MainWindowRunHost::FilterText() const { return form_.FilterCombo->currentText(); }
+QString MainWindowRunHost::FindBoxText() const { return form_.FindText->currentText(); }
+QString MainWindowRunHost::RepBoxText() const { return form_.RepText->currentText(); }
+bool MainWindowRunHost::RegexModeChecked() const { return form_.RegExpFind->isChecked(); }
+bool MainWindowRunHost::WholeWordsChecked() const { return form_.WholeWordsChk->isChecked(); }
+bool MainWindowRunHost::CaseSensitiveChecked() const { return form_.CaseSensChk->isChecked(); }
+
+void MainWindowRunHost::EnterBusyState(bool markedOnly) {
+    const AppState& s = App();
+    form_.MarkedChk->setEnabled(false);
+    if (!markedOnly) ClearResults();
+    form_.ProgressBar->Cls();
+    form_.RTB1->clear();
+    QFont font = form_.RTB1->font();
+    font.setPointSizeF(s.Fsize);
+    font.setFamily(s.Fname);
+    form_.RTB1->setFont(font);
+    form_.PreviewLbl->setText(QString());
+    form_.setCursor(Qt::WaitCursor);
+    form_.StopBtn->setVisible(true);
+    for (QPushButton* b : {form_.FindBtn, form_.RepBtn, form_.OptBtn, form_.ExtrBtn, form_.ShowLibBtn})
+        b->setEnabled(false);
+    form_.mnuFile->menuAction()->setEnabled(false);
+    form_.mView->menuAction()->setEnabled(false);
+    form_.mAbout->setEnabled(false);
+    form_.RTB1->setEnabled(false);
+    form_.ListView1->setEnabled(false);
+    form_.SetStatusText(QStringLiteral("Building file list..."));
+    DoEvents();
+}
+
+void MainWindowRunHost::BeginIdleState() {
+    form_.setCursor(Qt::ArrowCursor);
+    form_.ProgressBar->SetBackColor(kButtonFace);
+}
+
+void MainWindowRunHost::FinishIdleState() {
+    for (QPushButton* b : {form_.FindBtn, form_.RepBtn, form_.OptBtn, form_.ExtrBtn, form_.ShowLibBtn})
+        b->setEnabled(true);
+    form_.mnuFile->menuAction()->setEnabled(true);
+    form_.mView->menuAction()->setEnabled(true);
+    form_.mAbout->setEnabled(true);
+    form_.StopBtn->setVisible(false);
+    form_.RTB1->setEnabled(true);
+    form_.ListView1->setEnabled(true);
+    form_.UpdateFindMode();
+}
+
+void MainWindowRunHost::DrawRunProgress(int32_t percent, uint32_t foreColor) {
+    DrawProgress(form_.ProgressBar, percent, kButtonFace, foreColor, 3);
+}
+
+QList<RunHost::MarkedFile> MainWindowRunHost::MarkedRows() const {
+    QList<MarkedFile> marked;
+    QTreeWidget* list = form_.ListView1;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = list->topLevelItem(i);
+        if (item->checkState(0) == Qt::Checked) marked.append({item->text(0), item->text(1)});
+    }
+    return marked;
+}
+
+void MainWindowRunHost::ClearResults() {
+    form_.ListView1->clear();
+    form_.ListView1->setProperty("Sorted", false);
+}
+
+int MainWindowRunHost::ResultCount() const { return form_.ListView1->topLevelItemCount(); }
+
+void MainWindowRunHost::AddResultRow(const ResultRow& row) {
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, row.FileName);
+    item->setIcon(0, form_.ImageList1);
+    QFont bold = form_.ListView1->font();
+    bold.setBold(true);
+    item->setFont(0, bold);
+    item->setText(1, row.Folder);
+    item->setText(2, QString::number(row.Matches));
+    item->setForeground(2, VbColor(kMatchesColor));
+    item->setText(3, QString::number(row.FileSize));
+    item->setText(4, row.Modified);
+    item->setData(0, kTagRole, row.Tag);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, row.Marked ? Qt::Checked : Qt::Unchecked);
+    form_.ListView1->addTopLevelItem(item);
+}
+
+void MainWindowRunHost::RenderCombinedBlock(const QString& content, const QString& path,
+                                            const QString& pattern) {
+    form_.RenderPreview(content, path, pattern, true);
+}
+
+int32_t MainWindowRunHost::PreviewCaret() const { return form_.RTB1->textCursor().position(); }
+
+void MainWindowRunHost::ShowExtractWindow() {
+    ExtractForm* extract = ExtractForm::Instance();
+    extract->show();
+    extract->raise();
+}
+
+void MainWindowRunHost::EnableMarkedChk() { form_.MarkedChk->setEnabled(true); }
+
+void MainWindowRunHost::AddHistory(History which, const QString& value) {
+    QComboBox* box = nullptr;
+    switch (which) {
+    case History::Find: box = form_.FindText; break;
+    case History::Rep: box = form_.RepText; break;
+    case History::StartDir: box = form_.StartDir; break;
+    case History::Filter: box = form_.FilterCombo; break;
+    }
+    AddComboHistory(value, box);
+}
+
+void MainWindowRunHost::AfterFile() { YieldThrottled(); }
