@@ -2,6 +2,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 
 // One match of RegExp::Execute.
@@ -13,8 +14,10 @@ struct RegMatch {
 };
 
 // A regular-expression object with ECMAScript syntax over PCRE2 (16-bit, JIT). Creating one is
-// cheap: compiled patterns are cached by pattern and flags. Every failure (a pattern that does
-// not compile, a match that hits an engine limit) throws VbError with a description.
+// cheap: compiled patterns are cached by pattern and flags. Every failure throws VbError with a
+// description: VbErr::RegexSyntax for a pattern that does not compile, VbErr::RegexResourceLimit
+// for a match that hits an engine limit (backtracking, stack, memory). Not thread-safe: the
+// program uses it from the user-interface thread only.
 class RegExp {
 public:
     QString Pattern;
@@ -36,4 +39,9 @@ public:
 
     // Test seam: while on, every object fails as an engine that cannot be created would.
     static void SimulateEngineFailure(bool on);
+
+    // The most backtracking steps one match attempt may take before it fails with
+    // VbErr::RegexResourceLimit. Tests lower it to reach the limit quickly.
+    static constexpr uint32_t kDefaultMatchLimit = 100000000;
+    static void SetMatchLimit(uint32_t limit);
 };

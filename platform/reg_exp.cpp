@@ -1,0 +1,375 @@
+#include "platform/reg_exp.h"
+#include "platform/vb_error.h"
+#include <QHash>
+#include <memory>
+#include <pcre2.h>
+#include <vector>
+
+namespace {
+
+constexpr qsizetype kCacheLimit = 64;
+constexpr uint32_t kHeapLimitKiB = 1024 * 1024;                // interpreter's backtracking memory
+constexpr PCRE2_SIZE kSmallJitStack = 8 * 1024 * 1024;         // kept for the whole process
+constexpr PCRE2_SIZE kBigJitStacks[] = {PCRE2_SIZE(1) << 30,   // virtual; only touched pages count
+                                        PCRE2_SIZE(256) << 20};
+
+bool g_simulateFailure = false;
+
+// A compiled pattern with its JIT code and a match-data block reused by every match.
+struct Compiled {
+    pcre2_code* code = nullptr;
+    pcre2_match_data* data = nullptr;
+    bool jit = false;
+    uint32_t groups = 0;
+    ~Compiled() {
+        pcre2_match_data_free(data);
+        pcre2_code_free(code);
+    }
+};
+
+struct Engine {
+    pcre2_compile_context* compileContext = pcre2_compile_context_create(nullptr);
+    pcre2_match_context* matchContext = pcre2_match_context_create(nullptr);
+    pcre2_jit_stack* stack = pcre2_jit_stack_create(32 * 1024, kSmallJitStack, nullptr);
+    QHash<QString, std::shared_ptr<Compiled>> cache;
+
+    Engine() {
+        if (!compileContext || !matchContext) throw std::bad_alloc();
+        // CR, LF and CR LF end lines; "." then matches neither CR nor LF, as in ECMAScript.
+        pcre2_set_newline(compileContext, PCRE2_NEWLINE_ANYCRLF);
+        SetLimits(matchContext, RegExp::kDefaultMatchLimit);
+        if (stack) pcre2_jit_stack_assign(matchContext, nullptr, stack);
+    }
+    ~Engine() {
+        cache.clear();
+        pcre2_jit_stack_free(stack);
+        pcre2_match_context_free(matchContext);
+        pcre2_compile_context_free(compileContext);
+    }
+    static void SetLimits(pcre2_match_context* context, uint32_t matchLimit) {
+        pcre2_set_match_limit(context, matchLimit);
+        pcre2_set_depth_limit(context, matchLimit);
+        pcre2_set_heap_limit(context, kHeapLimitKiB);
+    }
+};
+
+Engine& TheEngine() {
+    static Engine engine;
+    return engine;
+}
+
+QString Pcre2Message(int code) {
+    PCRE2_UCHAR buffer[256];
+    const int n = pcre2_get_error_message(code, buffer, 256);
+    return n > 0 ? QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer), n) : QString();
+}
+
+[[noreturn]] void ThrowMatchFailure(int rc) {
+    QString what;
+    switch (rc) {
+    case PCRE2_ERROR_MATCHLIMIT: what = QStringLiteral("match limit (too much backtracking)"); break;
+    case PCRE2_ERROR_DEPTHLIMIT: what = QStringLiteral("depth limit (backtracking too deep)"); break;
+    case PCRE2_ERROR_HEAPLIMIT: what = QStringLiteral("heap limit (backtracking memory)"); break;
+    case PCRE2_ERROR_JIT_STACKLIMIT: what = QStringLiteral("JIT stack limit"); break;
+    case PCRE2_ERROR_NOMEMORY: what = QStringLiteral("available memory"); break;
+    default:
+        throw VbError(VbErr::InvalidProcedureCall,
+                      QStringLiteral("Regular expression engine failure: %1").arg(Pcre2Message(rc)));
+    }
+    throw VbError(VbErr::RegexResourceLimit,
+                  QStringLiteral("The regular expression exceeded the engine's %1.").arg(what));
+}
+
+void AppendFrom(QString& out, std::vector<int>& origin, QStringView piece, int from) {
+    out += piece;
+    origin.insert(origin.end(), piece.size(), from);
+}
+
+// Rewrites what PCRE2 reads differently from ECMAScript: "\v" is the vertical tab alone, and
+// with Multiline "^" and "$" never match between the CR and the LF of one line break. `origin`
+// receives, for each unit of the result and one past its end, the pattern offset it came from.
+QString TranslatePattern(const QString& pattern, bool multiline, std::vector<int>& origin) {
+    static constexpr QStringView kNotInsideCrLf = u"(?!(?<=\\r)\\n))";
+    QString out;
+    out.reserve(pattern.size() + 8);
+    origin.clear();
+    origin.reserve(pattern.size() + 9);
+    const int n = int(pattern.size());
+    bool inClass = false;
+    for (int i = 0; i < n; ++i) {
+        const QChar c = pattern.at(i);
+        if (c == u'\\' && i + 1 < n) {
+            const QStringView escape = QStringView(pattern).mid(i, 2);
+            AppendFrom(out, origin, escape.at(1) == u'v' ? QStringView(u"\\x0B") : escape, i);
+            ++i;
+        } else if (inClass) {
+            inClass = c != u']';
+            AppendFrom(out, origin, QStringView(&c, 1), i);
+        } else if (c == u'[') {
+            // "[]" and "[^]" are complete classes, as in ECMAScript.
+            qsizetype len = 1;
+            if (i + len < n && pattern.at(i + len) == u'^') ++len;
+            inClass = !(i + len < n && pattern.at(i + len) == u']');
+            if (!inClass) ++len;
+            for (qsizetype k = 0; k < len; ++k) AppendFrom(out, origin, QStringView(pattern).mid(i + k, 1), i + k);
+            i += int(len) - 1;
+        } else if (multiline && (c == u'^' || c == u'$')) {
+            AppendFrom(out, origin, u"(?:", i);
+            AppendFrom(out, origin, QStringView(&c, 1), i);
+            AppendFrom(out, origin, kNotInsideCrLf, i);
+        } else {
+            AppendFrom(out, origin, QStringView(&c, 1), i);
+        }
+    }
+    origin.push_back(n);
+    return out;
+}
+
+std::shared_ptr<Compiled> Compile(const QString& pattern, bool ignoreCase, bool multiline) {
+    Engine& engine = TheEngine();
+    const int flags = (ignoreCase ? 1 : 0) | (multiline ? 2 : 0);
+    const QString key = QChar(u'0' + flags) + pattern;
+    if (auto hit = engine.cache.constFind(key); hit != engine.cache.constEnd()) return hit.value();
+
+    uint32_t options = PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF |
+                       PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
+    if (ignoreCase) options |= PCRE2_CASELESS;
+    options |= multiline ? PCRE2_MULTILINE | PCRE2_ALT_CIRCUMFLEX : PCRE2_DOLLAR_ENDONLY;
+
+    std::vector<int> origin;
+    const QString source = TranslatePattern(pattern, multiline, origin);
+    int error = 0;
+    PCRE2_SIZE errorOffset = 0;
+    auto compiled = std::make_shared<Compiled>();
+    compiled->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.utf16()), PCRE2_SIZE(source.size()),
+                                   options, &error, &errorOffset, engine.compileContext);
+    if (!compiled->code) {
+        const int at = origin[std::min<size_t>(errorOffset, origin.size() - 1)];
+        throw VbError(VbErr::RegexSyntax, QStringLiteral("Syntax error in regular expression at offset %1: %2")
+                                              .arg(at)
+                                              .arg(Pcre2Message(error)));
+    }
+    compiled->jit = pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE) == 0;
+    pcre2_pattern_info(compiled->code, PCRE2_INFO_CAPTURECOUNT, &compiled->groups);
+    compiled->data = pcre2_match_data_create_from_pattern(compiled->code, nullptr);
+    if (!compiled->data) throw std::bad_alloc();
+
+    // Patterns in use stay alive through their shared pointers when the cache is emptied.
+    if (engine.cache.size() >= kCacheLimit) engine.cache.clear();
+    engine.cache.insert(key, compiled);
+    return compiled;
+}
+
+// One operation's matching of one compiled pattern against one text. A match that needs more
+// JIT stack than the process keeps is retried once with a big stack, held until the operation
+// ends, so that a single huge match does not keep its memory for the rest of the session.
+class Matcher {
+public:
+    Matcher(const RegExp& re, const QString& text)
+        : compiled_(Compile(re.Pattern, re.IgnoreCase, re.Multiline)),
+          subject_(reinterpret_cast<PCRE2_SPTR>(text.utf16())),
+          length_(PCRE2_SIZE(text.size())),
+          context_(TheEngine().matchContext) {}
+    ~Matcher() {
+        if (ownContext_) pcre2_match_context_free(ownContext_);
+        pcre2_jit_stack_free(bigStack_);
+    }
+    Matcher(const Matcher&) = delete;
+    Matcher& operator=(const Matcher&) = delete;
+
+    // Looks for the first match that starts at or after `from`.
+    bool Find(qsizetype from) {
+        int rc = Run(PCRE2_SIZE(from));
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT && !bigStack_ && UseBigStack()) rc = Run(PCRE2_SIZE(from));
+        if (rc == PCRE2_ERROR_NOMATCH) return false;
+        if (rc < 0) ThrowMatchFailure(rc);
+        ovector_ = pcre2_get_ovector_pointer(compiled_->data);
+        return true;
+    }
+    qsizetype Start() const { return qsizetype(ovector_[0]); }
+    qsizetype End() const { return qsizetype(ovector_[1]); }
+    uint32_t Groups() const { return compiled_->groups; }
+    // Group g's range; false when the group did not take part in the match.
+    bool Group(uint32_t g, qsizetype& start, qsizetype& end) const {
+        if (ovector_[2 * g] == PCRE2_UNSET) return false;
+        start = qsizetype(ovector_[2 * g]);
+        end = qsizetype(ovector_[2 * g + 1]);
+        return true;
+    }
+
+private:
+    int Run(PCRE2_SIZE from) {
+        return compiled_->jit
+                   ? pcre2_jit_match(compiled_->code, subject_, length_, from, 0, compiled_->data, context_)
+                   : pcre2_match(compiled_->code, subject_, length_, from, 0, compiled_->data, context_);
+    }
+    bool UseBigStack() {
+        for (PCRE2_SIZE size : kBigJitStacks)
+            if ((bigStack_ = pcre2_jit_stack_create(1024 * 1024, size, nullptr))) break;
+        if (!bigStack_ || !(ownContext_ = pcre2_match_context_copy(context_))) return false;
+        pcre2_jit_stack_assign(ownContext_, nullptr, bigStack_);
+        context_ = ownContext_;
+        return true;
+    }
+
+    std::shared_ptr<Compiled> compiled_;  // keeps the pattern alive while this operation runs
+    PCRE2_SPTR subject_;
+    PCRE2_SIZE length_;
+    pcre2_match_context* context_;
+    pcre2_match_context* ownContext_ = nullptr;
+    pcre2_jit_stack* bigStack_ = nullptr;
+    const PCRE2_SIZE* ovector_ = nullptr;
+};
+
+void CheckEngine() {
+    if (g_simulateFailure)
+        throw VbError(VbErr::CantCreateObject, QStringLiteral("The regular expression engine is not available."));
+}
+
+// Visits the matches as ECMAScript finds them: a search resumes at the end of the last match,
+// or one character after an empty one (a surrogate pair counts as one character), with no
+// second try at the same position. `visit(matcher, start, end)` returns false to stop.
+template <class Visit>
+void Scan(const RegExp& re, const QString& text, Visit&& visit) {
+    CheckEngine();
+    Matcher matcher(re, text);
+    const qsizetype n = text.size();
+    qsizetype from = 0;
+    while (from <= n && matcher.Find(from)) {
+        const qsizetype start = matcher.Start();
+        const qsizetype end = matcher.End();
+        if (!visit(matcher, start, end) || !re.Global) return;
+        from = end;
+        if (end == start) {
+            ++from;
+            if (from < n && text.at(from - 1).isHighSurrogate() && text.at(from).isLowSurrogate()) ++from;
+        }
+    }
+}
+
+// A replacement text split once into literal runs and "$" substitutions.
+struct ReplacementPiece {
+    enum Kind { Literal, Group, Match, Before, After } kind;
+    qsizetype start = 0;  // Literal: range in the replacement; Group: the group number
+    qsizetype length = 0;
+};
+
+std::vector<ReplacementPiece> ParseReplacement(const QString& replacement, uint32_t groups) {
+    std::vector<ReplacementPiece> pieces;
+    auto literal = [&](qsizetype at, qsizetype len) {
+        if (!pieces.empty() && pieces.back().kind == ReplacementPiece::Literal &&
+            pieces.back().start + pieces.back().length == at)
+            pieces.back().length += len;
+        else
+            pieces.push_back({ReplacementPiece::Literal, at, len});
+    };
+    auto digit = [&](qsizetype at) {
+        return at < replacement.size() && replacement.at(at).isDigit() && replacement.at(at).unicode() < 128
+                   ? replacement.at(at).unicode() - u'0'
+                   : -1;
+    };
+    const qsizetype n = replacement.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (replacement.at(i) != u'$' || i + 1 == n) {
+            literal(i, 1);
+            continue;
+        }
+        const QChar next = replacement.at(i + 1);
+        if (next == u'$') {
+            literal(i + 1, 1);
+        } else if (next == u'&') {
+            pieces.push_back({ReplacementPiece::Match});
+        } else if (next == u'`') {
+            pieces.push_back({ReplacementPiece::Before});
+        } else if (next == u'\'') {
+            pieces.push_back({ReplacementPiece::After});
+        } else if (const int d1 = digit(i + 1); d1 >= 0) {
+            const int d2 = digit(i + 2);
+            if (d2 >= 0 && d1 * 10 + d2 >= 1 && uint32_t(d1 * 10 + d2) <= groups) {
+                pieces.push_back({ReplacementPiece::Group, d1 * 10 + d2});
+                i += 2;
+            } else if (d1 >= 1 && uint32_t(d1) <= groups) {
+                pieces.push_back({ReplacementPiece::Group, d1});
+                ++i;
+            } else {
+                literal(i, 1);
+            }
+            continue;
+        } else {
+            literal(i, 1);
+            continue;
+        }
+        ++i;
+    }
+    return pieces;
+}
+
+}  // namespace
+
+QList<RegMatch> RegExp::Execute(const QString& text) const {
+    QList<RegMatch> matches;
+    Scan(*this, text, [&](const Matcher& m, qsizetype start, qsizetype end) {
+        RegMatch match;
+        match.FirstIndex = int(start);
+        match.Length = int(end - start);
+        match.Value = text.mid(start, end - start);
+        for (uint32_t g = 1; g <= m.Groups(); ++g) {
+            qsizetype s = 0, e = 0;
+            match.SubMatches.append(m.Group(g, s, e) ? text.mid(s, e - s) : QString());
+        }
+        matches.append(std::move(match));
+        return true;
+    });
+    return matches;
+}
+
+int RegExp::CountMatches(const QString& text) const {
+    int count = 0;
+    Scan(*this, text, [&](const Matcher&, qsizetype, qsizetype) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+void RegExp::ForEachMatch(const QString& text, const std::function<bool(int, int)>& visit) const {
+    Scan(*this, text, [&](const Matcher&, qsizetype start, qsizetype end) { return visit(int(start), int(end - start)); });
+}
+
+QString RegExp::Replace(const QString& text, const QString& replacement) const {
+    QString out;
+    qsizetype copied = 0;
+    std::vector<ReplacementPiece> pieces;
+    bool parsed = false;
+    const QStringView source(text);
+    Scan(*this, text, [&](const Matcher& m, qsizetype start, qsizetype end) {
+        if (!parsed) {
+            pieces = ParseReplacement(replacement, m.Groups());
+            out.reserve(text.size());
+            parsed = true;
+        }
+        out += source.mid(copied, start - copied);
+        for (const ReplacementPiece& p : pieces) {
+            switch (p.kind) {
+            case ReplacementPiece::Literal: out += QStringView(replacement).mid(p.start, p.length); break;
+            case ReplacementPiece::Match: out += source.mid(start, end - start); break;
+            case ReplacementPiece::Before: out += source.left(start); break;
+            case ReplacementPiece::After: out += source.mid(end); break;
+            case ReplacementPiece::Group: {
+                qsizetype s = 0, e = 0;
+                if (m.Group(uint32_t(p.start), s, e)) out += source.mid(s, e - s);
+                break;
+            }
+            }
+        }
+        copied = end;
+        return true;
+    });
+    if (!parsed) return text;
+    out += source.mid(copied);
+    return out;
+}
+
+void RegExp::SimulateEngineFailure(bool on) { g_simulateFailure = on; }
+
+void RegExp::SetMatchLimit(uint32_t limit) { Engine::SetLimits(TheEngine().matchContext, limit); }

@@ -1,0 +1,225 @@
+#include "platform/reg_exp.h"
+#include "platform/vb_error.h"
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Hit {
+    int index;
+    QString value;
+    bool operator==(const Hit&) const = default;
+};
+
+enum Flags { None = 0, Multi = 1, Caseless = 2, Single = 4 };  // Single: Global off
+
+struct Case {
+    QString pattern;
+    int flags;
+    QString text;
+    QList<Hit> hits;
+    QString replacement;
+    QString replaced;
+};
+
+RegExp Make(const QString& pattern, int flags) {
+    RegExp re;
+    re.Pattern = pattern;
+    re.Multiline = flags & Multi;
+    re.IgnoreCase = flags & Caseless;
+    re.Global = !(flags & Single);
+    return re;
+}
+
+std::string Show(const QString& s) {
+    QString out;
+    for (QChar c : s) {
+        if (c == u'\r') out += u"\\r"_s;
+        else if (c == u'\n') out += u"\\n"_s;
+        else if (c.unicode() < 32 || c.isSurrogate()) out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'));
+        else out += c;
+    }
+    return out.toStdString();
+}
+
+QList<Hit> HitsOf(const QList<RegMatch>& matches) {
+    QList<Hit> hits;
+    for (const RegMatch& m : matches) hits.append({m.FirstIndex, m.Value});
+    return hits;
+}
+
+const QString kLoneSurrogate = QString(QChar(0xD800));
+
+}  // namespace
+
+// Each row: the matches Execute finds (with Global unless marked Single) and the result of Replace.
+TEST(RegExpConformance, MatchesAndReplacementsFollowEcmaScript) {
+    const Case cases[] = {
+        // "^" and "$" with Multiline: at LF, CR LF and CR-only line ends, never inside CR LF.
+        {u"^"_s, Multi, u"a\nb"_s, {{0, u""_s}, {2, u""_s}}, u"#"_s, u"#a\n#b"_s},
+        {u"^"_s, Multi, u"a\r\nb"_s, {{0, u""_s}, {3, u""_s}}, u"#"_s, u"#a\r\n#b"_s},
+        {u"^"_s, Multi, u"a\rb"_s, {{0, u""_s}, {2, u""_s}}, u"#"_s, u"#a\r#b"_s},
+        {u"^"_s, Multi, u"a\r\n"_s, {{0, u""_s}, {3, u""_s}}, u"#"_s, u"#a\r\n#"_s},
+        {u"$"_s, Multi, u"a\nb"_s, {{1, u""_s}, {3, u""_s}}, u"#"_s, u"a#\nb#"_s},
+        {u"$"_s, Multi, u"a\r\nb"_s, {{1, u""_s}, {4, u""_s}}, u"#"_s, u"a#\r\nb#"_s},
+        {u"$"_s, Multi, u"a\rb"_s, {{1, u""_s}, {3, u""_s}}, u"#"_s, u"a#\rb#"_s},
+        {u"^\\n"_s, Multi, u"a\r\nb"_s, {}, u"#"_s, u"a\r\nb"_s},
+        {u"\\r$"_s, Multi, u"a\r\nb"_s, {}, u"#"_s, u"a\r\nb"_s},
+        {u"^b|a$"_s, Multi, u"a\r\nb\rb\nb"_s, {{0, u"a"_s}, {3, u"b"_s}, {5, u"b"_s}, {7, u"b"_s}}, u"_"_s, u"_\r\n_\r_\n_"_s},
+        // Without Multiline: the ends of the text only, and "$" not before a final line break.
+        {u"^"_s, None, u"a\nb"_s, {{0, u""_s}}, u"#"_s, u"#a\nb"_s},
+        {u"$"_s, None, u"a\n"_s, {{2, u""_s}}, u"#"_s, u"a\n#"_s},
+        {u"a$"_s, None, u"a\na"_s, {{2, u"a"_s}}, u"#"_s, u"a\n#"_s},
+        // "." matches neither CR nor LF, with and without Multiline.
+        {u"."_s, None, u"a\rb\nc"_s, {{0, u"a"_s}, {2, u"b"_s}, {4, u"c"_s}}, u"-"_s, u"-\r-\n-"_s},
+        {u"."_s, Multi, u"a\rb\nc"_s, {{0, u"a"_s}, {2, u"b"_s}, {4, u"c"_s}}, u"-"_s, u"-\r-\n-"_s},
+        {u"a.b"_s, Multi, u"a\rb a\nb a b"_s, {{8, u"a b"_s}}, u"-"_s, u"a\rb a\nb -"_s},
+        // "$" substitutions.
+        {u"(a)(b)"_s, None, u"xaby"_s, {{1, u"ab"_s}}, u"[$2$1]"_s, u"x[ba]y"_s},
+        {u"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)"_s, None, u"abcdefghijkl"_s, {{0, u"abcdefghijkl"_s}}, u"$12"_s, u"l"_s},
+        {u"(a)"_s, None, u"a"_s, {{0, u"a"_s}}, u"$12"_s, u"a2"_s},
+        {u"(a)"_s, None, u"a"_s, {{0, u"a"_s}}, u"$01|$0|$00"_s, u"a|$0|$00"_s},
+        {u"a"_s, None, u"a"_s, {{0, u"a"_s}}, u"$1"_s, u"$1"_s},
+        {u"b"_s, None, u"abc"_s, {{1, u"b"_s}}, u"[$&]"_s, u"a[b]c"_s},
+        {u"b"_s, None, u"abc"_s, {{1, u"b"_s}}, u"[$`]"_s, u"a[a]c"_s},
+        {u"b"_s, None, u"abc"_s, {{1, u"b"_s}}, u"[$']"_s, u"a[c]c"_s},
+        {u"b"_s, None, u"abc"_s, {{1, u"b"_s}}, u"[$$]"_s, u"a[$]c"_s},
+        {u"b"_s, None, u"abc"_s, {{1, u"b"_s}}, u"[$x$"_s, u"a[$x$c"_s},
+        {u"(b)"_s, None, u"abc"_s, {{1, u"b"_s}}, u"\\1\\$1"_s, u"a\\1\\bc"_s},
+        {u"(x)?b"_s, None, u"abc"_s, {{1, u"b"_s}}, u"[$1]"_s, u"a[]c"_s},
+        // Empty matches under Global: the next search starts one character further on.
+        {u"x*"_s, None, u"axb"_s, {{0, u""_s}, {1, u"x"_s}, {2, u""_s}, {3, u""_s}}, u"-"_s, u"-a--b-"_s},
+        {u"x*"_s, Single, u"axb"_s, {{0, u""_s}}, u"-"_s, u"-axb"_s},
+        {u"b"_s, Single, u"abcb"_s, {{1, u"b"_s}}, u"X"_s, u"aXcb"_s},
+        {u""_s, None, u"ab"_s, {{0, u""_s}, {1, u""_s}, {2, u""_s}}, u"-"_s, u"-a-b-"_s},
+        {u""_s, None, u"\U0001F600"_s, {{0, u""_s}, {2, u""_s}}, u"-"_s, u"-\U0001F600-"_s},
+        // Letters without regard to case beyond ASCII; \w and \b stay ASCII.
+        {u"\u00e9"_s, Caseless, u"\u00c9t\u00e9"_s, {{0, u"\u00c9"_s}, {2, u"\u00e9"_s}}, u"e"_s, u"ete"_s},
+        {u"\u00e9"_s, None, u"\u00c9t\u00e9"_s, {{2, u"\u00e9"_s}}, u"e"_s, u"\u00c9te"_s},
+        {u"\\w+"_s, Caseless, u"a\u00e9b"_s, {{0, u"a"_s}, {2, u"b"_s}}, u"-"_s, u"-\u00e9-"_s},
+        {u"\\b"_s, None, u"\u00e9a"_s, {{1, u""_s}, {2, u""_s}}, u"|"_s, u"\u00e9|a|"_s},
+        // An unset backreference matches the empty text.
+        {u"(a)?b\\1"_s, None, u"b"_s, {{0, u"b"_s}}, u"-"_s, u"-"_s},
+        {u"(?:(a)|b)\\1c"_s, None, u"bc aac"_s, {{0, u"bc"_s}, {3, u"aac"_s}}, u"-"_s, u"- -"_s},
+        // "[^]" is any character, line breaks included; "[]" matches nothing.
+        {u"[^]"_s, None, u"a\nb"_s, {{0, u"a"_s}, {1, u"\n"_s}, {2, u"b"_s}}, u"-"_s, u"---"_s},
+        {u"a[]"_s, None, u"a]"_s, {}, u"-"_s, u"a]"_s},
+        {u"[]a]"_s, None, u"a]"_s, {}, u"-"_s, u"a]"_s},
+        // "\v" is the vertical tab alone, in and out of classes; "\\v" is a backslash and "v".
+        {u"\\v"_s, None, u"a\vb\nc\fd"_s, {{1, u"\v"_s}}, u"-"_s, u"a-b\nc\fd"_s},
+        {u"[\\v]"_s, None, u"\n\v\r"_s, {{1, u"\v"_s}}, u"-"_s, u"\n-\r"_s},
+        {u"[^\\v]"_s, None, u"\v\n"_s, {{1, u"\n"_s}}, u"-"_s, u"\v-"_s},
+        {u"\\v1"_s, None, u"\v1"_s, {{0, u"\v1"_s}}, u"-"_s, u"-"_s},
+        {u"\\\\v"_s, None, u"\\v\v"_s, {{0, u"\\v"_s}}, u"-"_s, u"-\v"_s},
+        // ECMAScript escapes, and a subject holding a lone surrogate.
+        {u"\\x41\\u00e9"_s, None, u"xA\u00e9"_s, {{1, u"A\u00e9"_s}}, u"-"_s, u"x-"_s},
+        {u"b"_s, None, u"a"_s + kLoneSurrogate + u"b"_s, {{2, u"b"_s}}, u"-"_s, u"a"_s + kLoneSurrogate + u"-"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("pattern " + Show(c.pattern) + " on " + Show(c.text) + " flags " + std::to_string(c.flags));
+        const RegExp re = Make(c.pattern, c.flags);
+        EXPECT_EQ(HitsOf(re.Execute(c.text)), c.hits);
+        EXPECT_EQ(re.CountMatches(c.text), c.hits.size());
+        QList<Hit> visited;
+        re.ForEachMatch(c.text, [&](int start, int length) {
+            visited.append({start, c.text.mid(start, length)});
+            return true;
+        });
+        EXPECT_EQ(visited, c.hits);
+        EXPECT_EQ(Show(re.Replace(c.text, c.replacement)), Show(c.replaced));
+    }
+}
+
+TEST(RegExpConformance, SubMatchesGiveEachGroupWithUnsetGroupsEmpty) {
+    RegExp re = Make(u"(a)(x)?(b)"_s, None);
+    const QList<RegMatch> m = re.Execute(u"zab"_s);
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_EQ(m[0].FirstIndex, 1);
+    EXPECT_EQ(m[0].Length, 2);
+    EXPECT_EQ(m[0].SubMatches, QStringList({u"a"_s, QString(), u"b"_s}));
+}
+
+TEST(RegExpConformance, ForEachMatchStopsWhenTheVisitorSaysSo) {
+    int seen = 0;
+    Make(u"a"_s, None).ForEachMatch(u"aaaa"_s, [&](int, int) { return ++seen < 2; });
+    EXPECT_EQ(seen, 2);
+}
+
+TEST(RegExpFailures, PatternsThatDoNotCompileThrowSyntaxErrorsWithTheirOffset) {
+    struct Bad { QString pattern; int flags; int offset; };
+    const Bad cases[] = {{u"("_s, None, 1}, {u"a)"_s, None, 1}, {u"[a"_s, None, 2}, {u"a**"_s, None, 2},
+                         {u"^\\v("_s, Multi, 4}};  // the offset counts in the pattern as written
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(Show(c.pattern));
+        const RegExp re = Make(c.pattern, c.flags);
+        try {
+            (void)re.Execute(u"abc"_s);
+            ADD_FAILURE() << "no failure";
+        } catch (const VbError& e) {
+            EXPECT_EQ(e.Number, VbErr::RegexSyntax);
+            EXPECT_TRUE(e.Description.contains(QStringLiteral("offset %1:").arg(c.offset))) << e.Description.toStdString();
+        }
+        EXPECT_THROW((void)re.Replace(u"abc"_s, u"x"_s), VbError);
+        EXPECT_THROW((void)re.CountMatches(u"abc"_s), VbError);
+    }
+}
+
+TEST(RegExpFailures, ExhaustedBacktrackingIsAFailureNotANoMatch) {
+    RegExp::SetMatchLimit(100000);
+    const RegExp re = Make(u"(a+)+$"_s, None);
+    const QString text = QString(40, u'a') + u"b"_s;
+    auto expectLimit = [](auto&& call) {
+        try {
+            call();
+            ADD_FAILURE() << "no failure";
+        } catch (const VbError& e) {
+            EXPECT_EQ(e.Number, VbErr::RegexResourceLimit);
+            EXPECT_TRUE(e.Description.contains(u"match limit"_s)) << e.Description.toStdString();
+        }
+    };
+    expectLimit([&] { (void)re.Execute(text); });
+    expectLimit([&] { (void)re.CountMatches(text); });
+    expectLimit([&] { (void)re.Replace(text, u"x"_s); });
+    expectLimit([&] { re.ForEachMatch(text, [](int, int) { return true; }); });
+    RegExp::SetMatchLimit(RegExp::kDefaultMatchLimit);
+    EXPECT_EQ(Make(u"(a+)+$"_s, None).CountMatches(u"aaab"_s), 0);
+}
+
+TEST(RegExpFailures, SimulatedEngineFailureFailsEveryOperation) {
+    RegExp::SimulateEngineFailure(true);
+    const RegExp re = Make(u"a"_s, None);
+    EXPECT_THROW((void)re.Execute(u"a"_s), VbError);
+    EXPECT_THROW((void)re.CountMatches(u"a"_s), VbError);
+    EXPECT_THROW((void)re.Replace(u"a"_s, u"b"_s), VbError);
+    EXPECT_THROW(re.ForEachMatch(u"a"_s, [](int, int) { return true; }), VbError);
+    RegExp::SimulateEngineFailure(false);
+    EXPECT_EQ(re.CountMatches(u"a"_s), 1);
+}
+
+// A 20 MB text whose one match needs far more backtracking stack than a small JIT stack holds.
+TEST(RegExpLimits, DeepBacktrackingOnTwentyMegabytesCompletes) {
+    QString text;
+    text.reserve(20'000'000);
+    for (int i = 0; i < 10'000'000; ++i) text += u"ab"_s;
+    const RegExp re = Make(u"(?:a|b)*"_s, None);
+    const QList<RegMatch> m = re.Execute(text);
+    ASSERT_EQ(m.size(), 2);
+    EXPECT_EQ(m[0].FirstIndex, 0);
+    EXPECT_EQ(m[0].Length, 20'000'000);
+    EXPECT_EQ(m[1].FirstIndex, 20'000'000);
+    EXPECT_EQ(re.CountMatches(text), 2);
+}
+
+// The cache is emptied while a pattern is in use, and the same pattern runs inside its own visit.
+TEST(RegExpCache, NestedUseAndEvictionKeepResultsRight) {
+    const RegExp outer = Make(u"(\\w)\\w"_s, None);
+    QStringList seen;
+    outer.ForEachMatch(u"ab cd ef"_s, [&](int start, int length) {
+        for (int k = 0; k < 100; ++k) EXPECT_EQ(Make(QStringLiteral("x{%1}").arg(k + 1), None).CountMatches(u"xx"_s), 2 / (k + 1));
+        EXPECT_EQ(outer.Replace(u"zz yy"_s, u"$1"_s), u"z y"_s);
+        seen.append(QStringLiteral("%1+%2").arg(start).arg(length));
+        return true;
+    });
+    EXPECT_EQ(seen, QStringList({u"0+2"_s, u"3+2"_s, u"6+2"_s}));
+}

@@ -1,0 +1,54 @@
+#include "ui/main/extract_form.h"
+#include "app/app_state.h"
+#include "app/loaded_forms.h"
+#include "platform/message_box.h"
+#include "platform/twips.h"
+#include <QCloseEvent>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+namespace {
+ExtractForm* g_instance = nullptr;
+}
+
+ExtractForm* ExtractForm::Instance() {
+    if (!g_instance) g_instance = new ExtractForm;
+    return g_instance;
+}
+
+ExtractForm* ExtractForm::Existing() { return g_instance; }
+
+ExtractForm::ExtractForm() {
+    setObjectName(QStringLiteral("ExtractForm"));
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    setWindowTitle(AppTitle());
+    resize(TwipsToPx(5580), TwipsToPxY(5175));
+    ExtTxt = new QPlainTextEdit(this);
+    ExtTxt->setObjectName(QStringLiteral("ExtTxt"));
+    ExtTxt->setGeometry(TwipsToPx(120), TwipsToPxY(600), TwipsToPx(5295), TwipsToPxY(4095));
+    LoadedForms::Instance().Register(this);
+}
+
+ExtractForm::~ExtractForm() {
+    if (g_instance == this) g_instance = nullptr;
+}
+
+void ExtractForm::AppendAtEnd(const QString& block) {
+    QTextCursor cursor = ExtTxt->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(block);
+    ExtTxt->setTextCursor(cursor);
+}
+
+void ExtractForm::closeEvent(QCloseEvent* event) {
+    if (App().ShuttingDown) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    hide();
+}
+
+void InstallExtractFormSink() {
+    SetExtractSinkProvider([]() -> ExtractSink* { return ExtractForm::Instance(); });
+}
