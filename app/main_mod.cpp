@@ -4,6 +4,7 @@
 #include "platform/message_box.h"
 #include "platform/reg_exp.h"
 #include "platform/shell.h"
+#include "ui/main/extract_form.h"
 #include "ui/main/rep_form.h"
 #include <cstdlib>
 
@@ -51,6 +52,7 @@ void Main(const QStringList& arguments) {
     s.LibraryChanged = true;
 
     if (!CheckRegexEngine()) return;
+    InstallExtractFormSink();
 
     RepForm* form = RepForm::Instance();  // created and loaded: reads the settings
     const QString startDir = CommandLineStartDir(arguments);

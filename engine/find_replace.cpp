@@ -150,5 +150,7 @@ QString DecodeReplacementEscapes(const QString& Replacement) {
     r = RegexReplace(r, QStringLiteral(u"\r"), QStringLiteral(u"\\\\r"), true);
     r = RegexReplace(r, QStringLiteral(u"\n"), QStringLiteral(u"\\\\n"), true);
     r = RegexReplace(r, QStringLiteral(u"\t"), QStringLiteral(u"\\\\t"), true);
-    return RegexReplace(r, QStringLiteral(u"\\"), placeholder, true);
+    // The placeholder is matched exactly: matched without regard to case it would also turn a
+    // typed U+0178 (its upper-case partner) into a backslash.
+    return RegexReplace(r, QStringLiteral(u"\\"), placeholder, false);
 }

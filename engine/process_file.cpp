@@ -18,6 +18,8 @@
 
 namespace {
 
+std::function<int(const QString&)> g_readFault;
+
 void ReportReadError(const QString& path, int err) {
     MsgBox(QStringLiteral("Error reading ") + path + QLatin1Char('\r') + QString::fromLocal8Bit(std::strerror(err)));
 }
@@ -45,7 +47,15 @@ void SaveNewText(const QString& path, const QByteArray& bytes, bool keepBackup) 
 
 }  // namespace
 
+void SetReadFaultForTest(std::function<int(const QString& path)> fault) { g_readFault = std::move(fault); }
+
 QString ReadWholeFile(const QString& Path) {
+    if (g_readFault) {
+        if (const int err = g_readFault(Path)) {
+            ReportReadError(Path, err);
+            return {};
+        }
+    }
     const QByteArray native = QFile::encodeName(Path);
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 // The whole text of a file in Windows-1252, or the empty text after a failure, which it reports.
 QString ReadWholeFile(const QString& Path);
@@ -13,6 +14,10 @@ QString ReadWholeFile(const QString& Path);
 int32_t ProcessFile(RunHost& host, const QString& Path, bool DoReplace, bool ExtractMode,
                     const QStringList& Finds, const QStringList& Reps, int32_t IgnoreCase,
                     int32_t& ItemCounter, bool MarkedOnly);
+
+// Test seam: when set, a file whose path the hook answers with a non-zero error number fails to
+// read with that error.
+void SetReadFaultForTest(std::function<int(const QString& path)> fault);
 
 // The ".bak" name of a file: its three-letter extension replaced, else ".bak" appended.
 QString BackupName(const QString& Path);

@@ -7,7 +7,7 @@ QElapsedTimer& lastTurn() {
     static QElapsedTimer t;
     return t;
 }
-constexpr qint64 kYieldIntervalMs = 25;
+qint64 g_yieldIntervalMs = 25;
 }  // namespace
 
 void DoEvents() {
@@ -17,7 +17,9 @@ void DoEvents() {
 
 bool YieldThrottled() {
     QElapsedTimer& t = lastTurn();
-    if (t.isValid() && t.elapsed() < kYieldIntervalMs) return false;
+    if (t.isValid() && t.elapsed() < g_yieldIntervalMs) return false;
     DoEvents();
     return true;
 }
+
+void SetYieldIntervalForTest(int ms) { g_yieldIntervalMs = ms; }

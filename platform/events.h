@@ -5,3 +5,6 @@
 // without paying for a turn per entry.
 void DoEvents();
 bool YieldThrottled();
+
+// Test seam: the least time between two throttled turns (0: every call takes a turn).
+void SetYieldIntervalForTest(int ms);

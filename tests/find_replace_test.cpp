@@ -171,6 +171,7 @@ TEST(DecodeReplacementEscapes, DecodesTheEscapesAndNothingElse) {
         {u"\\\\\\n"_s, u"\\\n"_s},
         {u"$1\\u0041"_s, u"$1\\u0041"_s},
         {u"a"_s + placeholder + u"b"_s, u"a\\b"_s},
+        {u"\u0178\\\\"_s, u"\u0178\\"_s},  // the placeholder's upper-case partner stays
         {QString(), QString()},
     };
     for (const Case& c : cases) EXPECT_EQ(DecodeReplacementEscapes(c.input), c.output) << c.input.toStdString();

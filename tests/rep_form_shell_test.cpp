@@ -1,6 +1,7 @@
 #include "app/app_state.h"
 #include "platform/click_label.h"
 #include "tests/rep_form_fixture.h"
+#include "tests/test_support.h"
 #include "ui/main/rep_form.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QSignalSpy>
 #include <QAction>
 #include <QTest>
+#include "tests/test_support.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -76,6 +78,7 @@ TEST_F(RepFormShell, CancelQueueEndsQueueMode) {
 
 TEST_F(RepFormShell, EnterInTheFindBoxRunsFindOnlyWhileFindIsEnabled) {
     QSignalSpy finds(form->FindBtn, &QPushButton::clicked);
+    BoxAnswerer boxes;  // the run ends at its first input check
     QLineEdit* edit = form->FindText->lineEdit();
     QTest::keyClicks(edit, "abc");
     EXPECT_EQ(finds.count(), 0);

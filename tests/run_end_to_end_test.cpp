@@ -1,0 +1,330 @@
+#include "engine/process_file.h"
+#include "platform/reg_exp.h"
+#include "platform/safe_write.h"
+#include "tests/run_fixture.h"
+#include "ui/main/extract_form.h"
+#include <QAction>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <sys/stat.h>
+
+namespace {
+
+// Five files of which two hold 4 and 3 hits of "cat".
+void WriteFiveFiles(const QString& root) {
+    WriteFile(root + "a.txt", "cat cat cat cat\r\n");
+    WriteFile(root + "b.txt", "dog\r\n");
+    WriteFile(root + "sub/c.txt", "a cat, a cat and a cat\n");
+    WriteFile(root + "sub/d.txt", "nothing here\n");
+    WriteFile(root + "sub/e.txt", "bird\n");
+}
+
+bool IsIdle(RepForm* form) {
+    return form->FindBtn->isEnabled() && form->RepBtn->isEnabled() && form->OptBtn->isEnabled() &&
+           form->StopBtn->isHidden() && form->ListView1->isEnabled() && form->mnuFile->menuAction()->isEnabled();
+}
+
+}  // namespace
+
+TEST_F(RunTest, ReplaceAnsweredYesRewritesTheFilesWithHits) {
+    WriteFiveFiles(root);
+    SetInputs("cat", "cow");
+    const QList<SeenBox> boxes = Click(form->RepBtn, {QMessageBox::Yes, QMessageBox::Ok});
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0].text, "Replace 7 occurences in 2 file(s) ?");
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Question);
+    EXPECT_EQ(boxes[0].title, "Scrivelmoor");
+    EXPECT_TRUE(boxes[0].yesNo);
+    EXPECT_EQ(boxes[1].text, "5 files processed, 7 occurences changed in 2 file(s)");
+    EXPECT_EQ(boxes[1].title, "Replace Operation Complete");
+    EXPECT_EQ(boxes[1].icon, QMessageBox::Information);
+    EXPECT_EQ(form->StatusText(), "5 files processed, 7 occurences changed in 2 file(s)");
+    EXPECT_EQ(RowNames(), (QStringList{"a.txt", "c.txt"}));
+    EXPECT_EQ(form->ListView1->topLevelItem(0)->text(2), "4");
+    EXPECT_EQ(form->ListView1->topLevelItem(1)->text(1), root + "sub/");
+    EXPECT_EQ(ReadFileBytes(P("a.txt")), "cow cow cow cow\r\n");
+    EXPECT_EQ(ReadFileBytes(P("sub/c.txt")), "a cow, a cow and a cow\n");
+    EXPECT_EQ(ReadFileBytes(P("b.txt")), "dog\r\n");
+    EXPECT_FALSE(QFileInfo::exists(P("a.bak")));
+    EXPECT_EQ(App().LastPattern, "cow");
+    EXPECT_EQ(form->RepText->itemText(0), "cow");
+    EXPECT_EQ(form->FindText->itemText(0), "cat");
+    EXPECT_EQ(form->StartDir->itemText(0), root);
+    EXPECT_EQ(form->FilterCombo->itemText(0), "*.txt");
+    EXPECT_TRUE(IsIdle(form));
+}
+
+TEST_F(RunTest, ReplaceAnsweredNoEndsAsASearch) {
+    WriteFiveFiles(root);
+    SetInputs("cat", "cow");
+    const QList<SeenBox> boxes = Click(form->RepBtn, {QMessageBox::No});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(form->StatusText(), "5 files processed, 7 occurences found in 2 file(s)");
+    EXPECT_EQ(RowNames(), (QStringList{"a.txt", "c.txt"}));
+    EXPECT_EQ(ReadFileBytes(P("a.txt")), "cat cat cat cat\r\n");
+    EXPECT_EQ(form->RepText->count(), 0);
+    EXPECT_EQ(form->FindText->itemText(0), "cat");
+    EXPECT_EQ(App().LastPattern, "cat");
+}
+
+TEST_F(RunTest, ReportsOfRunsWithoutHitsOrFiles) {
+    struct Case {
+        const char* name;
+        bool replace;
+        QString filter;
+        QString status;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {"replace without a hit", true, "*.txt", "5 files processed, 0 occurences changed in 0 file(s)",
+         {"5 files processed, 0 occurences changed in 0 file(s)", "No matches found in files."}},
+        {"find without a hit", false, "*.txt", "5 files processed, 0 occurences found in 0 file(s)",
+         {"No matches found in files."}},
+        {"no candidate file", false, "*.none", "0 files processed, 0 occurences found in 0 file(s)",
+         {"No files found in search path matching filter."}},
+    };
+    WriteFiveFiles(root);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetInputs("zebra", "horse", c.filter);
+        const QList<SeenBox> boxes = Click(c.replace ? form->RepBtn : form->FindBtn);
+        QStringList texts;
+        for (const SeenBox& b : boxes) texts << b.text;
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(boxes.last().title, "Search Complete");
+        EXPECT_EQ(boxes.last().icon, QMessageBox::Information);
+        EXPECT_EQ(form->StatusText(), c.status);
+        EXPECT_EQ(form->ListView1->topLevelItemCount(), 0);
+    }
+    // Only the replace that reached its writing pass adds its replacement to the history.
+    EXPECT_EQ(form->RepText->count(), 1);
+}
+
+TEST_F(RunTest, InputChecksComeInOrderAndChangeNothing) {
+    struct Case {
+        const char* name;
+        bool regex, wholeWords, replace;
+        QString find, rep, filter, dir;
+        QString text;
+        QMessageBox::Icon icon;
+    };
+    const QString missing = root + "missing/";
+    const Case cases[] = {
+        {"invalid pattern before the filter", true, false, false, "(", "", "", root, "Regular Expression is invalid - please check syntax.", QMessageBox::Information},
+        {"empty replacement question", false, true, true, "cat", "", "", root, "\\bcat\\b\r\n\r\nYou have chosen to replace this with nothing. Sure?", QMessageBox::Question},
+        {"empty filter", false, false, false, "cat", "", "", root, "Please enter a valid file type filter (eg. *.txt)", QMessageBox::Information},
+        {"empty start folder", false, false, false, "cat", "", "*.txt", "", "Missing or invalid start location", QMessageBox::Information},
+        {"missing start folder", false, false, false, "cat", "", "*.txt", missing, "Missing or invalid start location", QMessageBox::Information},
+        {"replacement outside Windows-1252", false, false, true, "cat", "c\u0101t", "*.txt", root,
+         "The replacement text contains the character \"\u0101\", which cannot be saved in Windows-1252 text files. No file was changed.",
+         QMessageBox::Information},
+    };
+    WriteFiveFiles(root);
+    SetInputs("cat");
+    Click(form->FindBtn);
+    ASSERT_EQ(form->ListView1->topLevelItemCount(), 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->RegExpFind->setChecked(c.regex);
+        form->WholeWordsChk->setChecked(c.wholeWords);
+        form->FindText->setEditText(c.find);
+        form->RepText->setEditText(c.rep);
+        form->FilterCombo->setEditText(c.filter);
+        form->StartDir->setEditText(c.dir);
+        form->SetStatusText("before");
+        const QList<SeenBox> boxes = Click(c.replace ? form->RepBtn : form->FindBtn, {QMessageBox::No});
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].text, c.text);
+        EXPECT_EQ(boxes[0].icon, c.icon);
+        EXPECT_EQ(form->StatusText(), "before");
+        EXPECT_EQ(form->ListView1->topLevelItemCount(), 2);
+        EXPECT_TRUE(IsIdle(form));
+    }
+    EXPECT_EQ(ReadFileBytes(P("a.txt")), "cat cat cat cat\r\n");
+}
+
+TEST_F(RunTest, QueuedPatternsAreCheckedInTurnAndAppliedInTurn) {
+    WriteFile(P("ab.txt"), "ab");
+    form->BatchLbl->show();  // queue mode
+    App().BatchFinds = {"a", "(", "b"};
+    App().BatchReps = {"b", "x", "c"};
+    form->RegExpFind->setChecked(true);
+    SetInputs("ignored", "ignored");
+    QList<SeenBox> boxes = Click(form->RepBtn);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, "Regular Expression is invalid - please check syntax.");
+
+    App().BatchFinds = {"a", "b"};
+    App().BatchReps = {"b", "c"};
+    boxes = Click(form->RepBtn, {QMessageBox::Yes});
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0].text, "Replace 2 occurences in 1 file(s) ?");
+    EXPECT_EQ(boxes[1].text, "1 files processed, 3 occurences changed in 1 file(s)");
+    EXPECT_EQ(ReadFileBytes(P("ab.txt")), "cc");
+    EXPECT_EQ(App().LastPattern, "");
+    EXPECT_EQ(form->FindText->count(), 0);
+    EXPECT_EQ(form->RepText->count(), 0);
+    EXPECT_EQ(form->StartDir->count(), 1);
+}
+
+TEST_F(RunTest, StopWhileTheFileListIsBuilt) {
+    for (int i = 0; i < 250; ++i) WriteFile(P(QString("f%1.txt").arg(i)), "cat\n");
+    SetInputs("cat");
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (form->StopBtn->isVisible()) QTest::mouseClick(form->StopBtn, Qt::LeftButton);
+    });
+    stopper.start(0);
+    const QList<SeenBox> boxes = Click(form->FindBtn);
+    QStringList texts;
+    for (const SeenBox& b : boxes) texts << b.text;
+    EXPECT_EQ(texts, (QStringList{"Search operation stopped.", "No files found in search path matching filter."}));
+    EXPECT_EQ(boxes[0].icon, QMessageBox::NoIcon);
+    EXPECT_EQ(form->ListView1->topLevelItemCount(), 0);
+}
+
+TEST_F(RunTest, StopDuringTheWritingPassKeepsWhatWasWritten) {
+    for (const char* n : {"1.txt", "2.txt", "3.txt", "4.txt"}) WriteFile(P(n), "cat cat\n");
+    SetInputs("cat", "dog");
+    QStringList written;
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        const QString status = form->StatusText();
+        if (status.startsWith("Replacing:") && !written.contains(status)) {
+            written << status;
+            if (written.size() == 2) QTest::mouseClick(form->StopBtn, Qt::LeftButton);
+        }
+    });
+    stopper.start(0);
+    const QList<SeenBox> boxes = Click(form->RepBtn, {QMessageBox::Yes});
+    ASSERT_EQ(boxes.size(), 3);
+    EXPECT_EQ(boxes[1].text, "Replace operation stopped. Any replacements already made will not be undone.");
+    EXPECT_EQ(boxes[2].text, "2 files processed, 4 occurences changed in 2 file(s)");
+    int rewritten = 0;
+    for (const char* n : {"1.txt", "2.txt", "3.txt", "4.txt"}) rewritten += ReadFileBytes(P(n)) == "dog dog\n";
+    EXPECT_EQ(rewritten, 2);
+}
+
+TEST_F(RunTest, ReadOnlyFileIsCountedAndLeftAlone) {
+    WriteFile(P("a.txt"), "cat\n");
+    WriteFile(P("b.txt"), "cat cat\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(P("b.txt")).constData(), 0444), 0);
+    SetInputs("cat", "dog");
+    const QList<SeenBox> boxes = Click(form->RepBtn, {QMessageBox::Yes});
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[1].text, "2 files processed, 3 occurences changed in 2 file(s)\r\nWarning! 1 of the above file(s) "
+                             "were Read-Only and their replacements were not saved.");
+    EXPECT_EQ(ReadFileBytes(P("b.txt")), "cat cat\n");
+    EXPECT_EQ(ReadFileBytes(P("a.txt")), "dog\n");
+    QStringList rows = RowNames();
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{"a.txt", "b.txt"}));
+}
+
+TEST_F(RunTest, UnreadableFileIsReportedAndTheRunGoesOn) {
+    WriteFile(P("a.txt"), "cat\n");
+    WriteFile(P("b.txt"), "cat\n");
+    SetReadFaultForTest([&](const QString& path) { return path.endsWith("a.txt") ? EACCES : 0; });
+    SetInputs("cat");
+    const QList<SeenBox> boxes = Click(form->FindBtn);
+    SetReadFaultForTest({});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, "Error reading " + P("a.txt") + "\rPermission denied");
+    EXPECT_EQ(boxes[0].icon, QMessageBox::NoIcon);
+    EXPECT_EQ(RowNames(), QStringList{"b.txt"});
+    EXPECT_EQ(form->StatusText(), "2 files processed, 1 occurences found in 1 file(s)");
+}
+
+TEST_F(RunTest, EngineLimitEndsTheRunNamingTheFile) {
+    WriteFile(P("a.txt"), QByteArray(40, 'a') + "b");
+    form->RegExpFind->setChecked(true);
+    SetInputs("(a+)+$");
+    RegExp::SetMatchLimit(10000);
+    const QList<SeenBox> boxes = Click(form->FindBtn);
+    RegExp::SetMatchLimit(RegExp::kDefaultMatchLimit);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.startsWith("Error in Find/Replace process!\r\n")) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains(P("a.txt")));
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(IsIdle(form));
+}
+
+TEST_F(RunTest, FailedWriteKeepsTheOriginalBytes) {
+    const QByteArray original = "cat\r\n";
+    for (const bool backups : {false, true}) {
+        for (const WriteStage stage : {WriteStage::Write, WriteStage::Rename}) {
+            SCOPED_TRACE(::testing::Message() << "backups " << backups << " stage " << int(stage));
+            WriteFile(P("a.txt"), original);
+            QFile::remove(P("a.bak"));
+            App().Baks = backups;
+            SetWriteFaultForTest([stage](WriteStage s) { return s == stage; });
+            SetInputs("cat", "dog");
+            const QList<SeenBox> boxes = Click(form->RepBtn, {QMessageBox::Yes});
+            SetWriteFaultForTest({});
+            ASSERT_EQ(boxes.size(), 2);
+            EXPECT_TRUE(boxes[1].text.startsWith("Error in Find/Replace process!\r\n"));
+            EXPECT_EQ(boxes[1].icon, QMessageBox::Warning);
+            EXPECT_EQ(ReadFileBytes(P("a.txt")), original);
+            if (backups && stage == WriteStage::Rename) EXPECT_EQ(ReadFileBytes(P("a.bak")), original);
+            EXPECT_TRUE(IsIdle(form));
+            const QStringList leftovers = QDir(root).entryList({".scrivelmoor-*"}, QDir::Files | QDir::Hidden);
+            EXPECT_TRUE(leftovers.isEmpty());
+        }
+    }
+}
+
+TEST_F(RunTest, ReplaceKeepsEveryOtherByteAndTheModeBits) {
+    QByteArray high;
+    for (int b = 0x80; b <= 0xFF; ++b) high.append(char(b));
+    const QByteArray before = high + "\r\ncat\rCAT\n" + high;
+    WriteFile(P("a.txt"), before);
+    ASSERT_EQ(::chmod(QFile::encodeName(P("a.txt")).constData(), 0640), 0);
+    App().Baks = true;
+    SetInputs("cat", "d\u00f6g");
+    Click(form->RepBtn, {QMessageBox::Yes});
+    QByteArray expected = before;
+    expected.replace("cat", "d\xf6g").replace("CAT", "d\xf6g");
+    EXPECT_EQ(ReadFileBytes(P("a.txt")), expected);
+    EXPECT_EQ(ReadFileBytes(P("a.bak")), before);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(P("a.txt")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(RunTest, ExtractShowsTheWindowOnlyWithHits) {
+    WriteFile(P("a.txt"), "ab ac\n");
+    form->RegExpFind->setChecked(true);
+    SetInputs("a.");
+    Click(form->ExtrBtn);
+    ExtractForm* extract = ExtractForm::Existing();
+    ASSERT_NE(extract, nullptr);
+    EXPECT_TRUE(extract->isVisible());
+    EXPECT_EQ(extract->ExtTxt->toPlainText(), "ab\nac\n");
+    extract->hide();
+    SetInputs("zz");
+    Click(form->ExtrBtn);
+    EXPECT_FALSE(extract->isVisible());
+    EXPECT_EQ(extract->ExtTxt->toPlainText(), "");  // emptied before the run
+}
+
+TEST_F(RunTest, ClosingTheWindowDuringARunStopsItAndEndsCleanly) {
+    for (int i = 0; i < 20; ++i) WriteFile(P(QString("f%1.txt").arg(i)), "cat\n");
+    SetInputs("cat");
+    QPointer<RepForm> guard(form);
+    QTimer closer;
+    int closes = 0;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (guard && guard->StatusText().startsWith("Searching:") && closes++ == 0) guard->close();
+    });
+    closer.start(0);
+    const QList<SeenBox> boxes = Click(form->FindBtn);
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes[0].text, "Search operation stopped.");
+    EXPECT_TRUE(WaitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return guard.isNull();
+    }));
+    EXPECT_EQ(RepForm::Existing(), nullptr);
+}
