@@ -6,7 +6,7 @@
 #include "platform/reg_exp.h"
 #include "platform/vb_error.h"
 #include "ui/main/extract_form.h"
-#include <QPlainTextEdit>
+#include "platform/rich_text_box.h"
 #include <QRandomGenerator>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -112,17 +112,16 @@ TEST(ExtractMatchesWindow, AppendsAtTheEndOfTheBoxWithoutShowingIt) {
     EXPECT_EQ(ExtractForm::Existing(), nullptr);  // not created for nothing
 
     ExtractForm* form = ExtractForm::Instance();
-    auto* box = form->findChild<QPlainTextEdit*>(u"ExtTxt"_s);
+    auto* box = form->findChild<RichTextBox*>(u"ExtTxt"_s);
     ASSERT_NE(box, nullptr);
-    box->setPlainText(u"x"_s);
-    box->moveCursor(QTextCursor::Start);
+    box->SetText(u"x"_s);
 
     EXPECT_EQ(ExtractMatches(u"ab ac"_s, u"a."_s, false), 2);
-    EXPECT_EQ(box->toPlainText(), u"xab\nac\n"_s);
-    EXPECT_EQ(box->textCursor().position(), box->toPlainText().size());
+    EXPECT_EQ(box->Text(), u"xab\r\nac\r\n"_s);
+    EXPECT_EQ(box->SelStart(), box->Text().size());
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(ExtractMatches(u"ab ac"_s, u"z"_s, false), 0);
-    EXPECT_EQ(box->toPlainText(), u"xab\nac\n"_s);
+    EXPECT_EQ(box->Text(), u"xab\r\nac\r\n"_s);
     SetExtractSinkProvider(nullptr);
 }
 
@@ -130,11 +129,11 @@ TEST(ExtractMatchesWindow, ClosingOnlyHidesUntilShutDown) {
     ExtractForm* form = ExtractForm::Instance();
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
-    form->ExtTxt->setPlainText(u"kept"_s);
+    form->ExtTxt->SetText(u"kept"_s);
     form->close();
     EXPECT_FALSE(form->isVisible());
     ASSERT_EQ(ExtractForm::Existing(), form);
-    EXPECT_EQ(form->ExtTxt->toPlainText(), u"kept"_s);
+    EXPECT_EQ(form->ExtTxt->Text(), u"kept"_s);
     EXPECT_TRUE(LoadedForms::Instance().Contains(form));
 
     App().ShuttingDown = true;

@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
+#include "platform/rich_text_box.h"
 #include <sys/stat.h>
 
 namespace {
@@ -301,12 +301,12 @@ TEST_F(RunTest, ExtractShowsTheWindowOnlyWithHits) {
     ExtractForm* extract = ExtractForm::Existing();
     ASSERT_NE(extract, nullptr);
     EXPECT_TRUE(extract->isVisible());
-    EXPECT_EQ(extract->ExtTxt->toPlainText(), "ab\nac\n");
+    EXPECT_EQ(extract->ExtTxt->Text(), "ab\r\nac\r\n");
     extract->hide();
     SetInputs("zz");
     Click(form->ExtrBtn);
     EXPECT_FALSE(extract->isVisible());
-    EXPECT_EQ(extract->ExtTxt->toPlainText(), "");  // emptied before the run
+    EXPECT_EQ(extract->ExtTxt->Text(), "");  // emptied before the run
 }
 
 TEST_F(RunTest, ClosingTheWindowDuringARunStopsItAndEndsCleanly) {

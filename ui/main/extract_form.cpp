@@ -4,7 +4,7 @@
 #include "platform/message_box.h"
 #include "platform/twips.h"
 #include <QCloseEvent>
-#include <QPlainTextEdit>
+#include "platform/rich_text_box.h"
 #include <QTextCursor>
 
 namespace {
@@ -23,7 +23,7 @@ ExtractForm::ExtractForm() {
     setAttribute(Qt::WA_DeleteOnClose, true);
     setWindowTitle(AppTitle());
     resize(TwipsToPx(5580), TwipsToPxY(5175));
-    ExtTxt = new QPlainTextEdit(this);
+    ExtTxt = new RichTextBox(this);
     ExtTxt->setObjectName(QStringLiteral("ExtTxt"));
     ExtTxt->setGeometry(TwipsToPx(120), TwipsToPxY(600), TwipsToPx(5295), TwipsToPxY(4095));
     LoadedForms::Instance().Register(this);
@@ -34,10 +34,8 @@ ExtractForm::~ExtractForm() {
 }
 
 void ExtractForm::AppendAtEnd(const QString& block) {
-    QTextCursor cursor = ExtTxt->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(block);
-    ExtTxt->setTextCursor(cursor);
+    ExtTxt->SetSelStart(int(ExtTxt->Text().size()));
+    ExtTxt->SetSelText(block);
 }
 
 void ExtractForm::closeEvent(QCloseEvent* event) {

@@ -2,7 +2,7 @@
 #include "engine/extract_sink.h"
 #include <QWidget>
 
-class QPlainTextEdit;
+class RichTextBox;
 
 // The modeless window that receives the matched texts of an extract run.
 class ExtractForm : public QWidget, public ExtractSink {
@@ -16,7 +16,7 @@ public:
     // Places the caret at the end of the text and inserts the block there.
     void AppendAtEnd(const QString& block) override;
 
-    QPlainTextEdit* ExtTxt = nullptr;
+    RichTextBox* ExtTxt = nullptr;
 
 protected:
     // Closing only hides the window until the program shuts down.

@@ -40,11 +40,9 @@ void MainWindowRunHost::EnterBusyState(bool markedOnly) {
     form_.MarkedChk->setEnabled(false);
     if (!markedOnly) ClearResults();
     form_.ProgressBar->Cls();
-    form_.RTB1->clear();
-    QFont font = form_.RTB1->font();
-    font.setPointSizeF(s.Fsize);
-    font.setFamily(s.Fname);
-    form_.RTB1->setFont(font);
+    form_.RTB1->Clear();
+    form_.RTB1->SetFontSize(s.Fsize);
+    form_.RTB1->SetFontName(s.Fname);
     form_.PreviewLbl->setText(QString());
     form_.setCursor(Qt::WaitCursor);
     form_.StopBtn->setVisible(true);
@@ -120,7 +118,7 @@ void MainWindowRunHost::RenderCombinedBlock(const QString& content, const QStrin
     form_.RenderPreview(content, path, pattern, true);
 }
 
-int32_t MainWindowRunHost::PreviewCaret() const { return form_.RTB1->textCursor().position(); }
+int32_t MainWindowRunHost::PreviewCaret() const { return form_.RTB1->SelStart(); }
 
 void MainWindowRunHost::ShowExtractWindow() {
     ExtractForm* extract = ExtractForm::Instance();

@@ -612,7 +612,7 @@ void RepForm::FindBtn_Click() { RunFromButton(false, false); }
 void RepForm::RepBtn_Click() { RunFromButton(true, false); }
 
 void RepForm::ExtrBtn_Click() {
-    if (App().ClrTxt) ExtractForm::Instance()->ExtTxt->clear();
+    if (App().ClrTxt) ExtractForm::Instance()->ExtTxt->Clear();
     RunFromButton(false, true);
 }
 
