@@ -1,6 +1,8 @@
 #include "platform/control_geometry.h"
 #include "platform/twips.h"
 #include <QFrame>
+#include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -13,6 +15,17 @@ int InsetOf(const QWidget* container) {
 int Inset(const QWidget* control) { return InsetOf(control->parentWidget()); }
 
 bool IsValidSize(double twips) { return std::isfinite(twips) && twips >= 0; }
+
+// The room the window's frame takes around its client area, in pixels. Qt learns the frame when the
+// window is shown; before that the platform window (created here if need be) tells it.
+QSize FrameExtent(QWidget* window) {
+    if (!window->isVisible() && window->frameGeometry().size() == window->size()) {
+        window->winId();
+        const QMargins m = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+        return {m.left() + m.right(), m.top() + m.bottom()};
+    }
+    return window->frameGeometry().size() - window->size();
+}
 }  // namespace
 
 double TwipsLeft(const QWidget* control) { return PxToTwips(control->x() - Inset(control)); }
@@ -50,4 +63,24 @@ double OuterWidthTwips(const QWidget* window) { return PxToTwips(window->frameGe
 
 double OuterHeightTwips(const QWidget* window) {
     return double(window->frameGeometry().height()) * kTwipsPerPixelY;
+}
+
+double OuterLeftTwips(const QWidget* window) { return PxToTwips(window->frameGeometry().x()); }
+
+double OuterTopTwips(const QWidget* window) { return double(window->frameGeometry().y()) * kTwipsPerPixelY; }
+
+void SetOuterLeftTwips(QWidget* window, double left) { window->move(TwipsToPx(left), window->y()); }
+
+void SetOuterTopTwips(QWidget* window, double top) { window->move(window->x(), TwipsToPxY(top)); }
+
+bool SetOuterWidthTwips(QWidget* window, double width) {
+    if (!IsValidSize(width)) return false;
+    window->resize(std::max(0, TwipsToPx(width) - FrameExtent(window).width()), window->height());
+    return true;
+}
+
+bool SetOuterHeightTwips(QWidget* window, double height) {
+    if (!IsValidSize(height)) return false;
+    window->resize(window->width(), std::max(0, TwipsToPxY(height) - FrameExtent(window).height()));
+    return true;
 }

@@ -20,3 +20,13 @@ void SetTwipsGeometry(QWidget* control, double left, double top, double width, d
 // A window's outer size in twips: its frame geometry, frame, title bar and menu bar included.
 double OuterWidthTwips(const QWidget* window);
 double OuterHeightTwips(const QWidget* window);
+// A window's outer top-left corner on the screen (its frame's), in twips.
+double OuterLeftTwips(const QWidget* window);
+double OuterTopTwips(const QWidget* window);
+void SetOuterLeftTwips(QWidget* window, double left);
+void SetOuterTopTwips(QWidget* window, double top);
+// Sets a window's outer width or height; its client area gets what the frame leaves. Before the
+// window is first shown, the frame is the one its platform window will have. A negative size is
+// refused as for a control.
+bool SetOuterWidthTwips(QWidget* window, double width);
+bool SetOuterHeightTwips(QWidget* window, double height);

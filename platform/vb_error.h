@@ -24,6 +24,7 @@ constexpr int DiskFull = 61;
 constexpr int PermissionDenied = 70;
 constexpr int PathFileAccess = 75;
 constexpr int PathNotFound = 76;
+constexpr int InvalidPropertyValue = 380;
 constexpr int CantCreateObject = 429;
 constexpr int RegexSyntax = 5017;
 constexpr int RegexResourceLimit = 5020;

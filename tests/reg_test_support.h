@@ -1,5 +1,7 @@
 #pragma once
+#include "platform/c_registry.h"
 #include "platform/reg_api.h"
+#include <QPair>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -54,4 +56,15 @@ inline QStringList DumpTree(HKEY key, const QByteArray& path = {}) {
         RegCloseKey(sub);
     }
     return out;
+}
+
+// The program's settings key.
+inline const QString kSettingsKey = QStringLiteral("HKEY_CURRENT_USER\\Software\\Tessavorn\\Scrivelmoor");
+
+// The settings key holding the given values, as an earlier run left it (created if need be).
+inline void SeedSettings(const QList<QPair<QString, QString>>& values) {
+    CRegistry reg;
+    reg.CreateKey(kSettingsKey);
+    reg.OpenKey(kSettingsKey);
+    for (const auto& [name, value] : values) reg.WriteString(value, name);
 }

@@ -1,5 +1,6 @@
 #include "app/app_state.h"
 #include "platform/click_label.h"
+#include "tests/reg_test_support.h"
 #include "tests/rep_form_fixture.h"
 #include "tests/test_support.h"
 #include "ui/main/rep_form.h"
@@ -18,8 +19,7 @@ namespace {
 using RepFormShell = RepFormTest;
 
 TEST(RepFormLoad, CaptionVersionAndViewCheckMarks) {
-    App().PreviewAll = true;
-    App().ShowAll = true;
+    SeedSettings({{"PreviewAll", "1"}, {"ShowAll", "1"}});
     RepForm* form = RepForm::Instance();
     EXPECT_EQ(form->windowTitle(), "Scrivelmoor");
     EXPECT_EQ(form->VLabel->text(), QStringLiteral("Version %1.%2.%3")
@@ -30,9 +30,8 @@ TEST(RepFormLoad, CaptionVersionAndViewCheckMarks) {
     EXPECT_FALSE(form->mShowAll->isChecked());
 }
 
-TEST(RepFormLoad, DefaultSettingsCheckOnlyListFilesWithMatches) {
-    App().PreviewAll = false;
-    App().ShowAll = false;
+TEST(RepFormLoad, SettingsOffCheckOnlyListFilesWithMatches) {
+    SeedSettings({{"PreviewAll", "0"}, {"ShowAll", "0"}});
     RepForm* form = RepForm::Instance();
     EXPECT_FALSE(form->mAllFound->isChecked());
     EXPECT_TRUE(form->mShowAll->isChecked());

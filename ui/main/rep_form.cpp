@@ -2,6 +2,7 @@
 #include "app/app_state.h"
 #include "app/loaded_forms.h"
 #include "app/main_mod.h"
+#include "app/settings_store.h"
 #include "platform/click_label.h"
 #include "platform/control_geometry.h"
 #include "platform/design_font.h"
@@ -14,6 +15,7 @@
 #include "platform/vb_math.h"
 #include "engine/find_replace_run.h"
 #include "ui/main/extract_form.h"
+#include "ui/main/frm_about.h"
 #include "ui/main/main_window_run_host.h"
 #include <QAction>
 #include <QCheckBox>
@@ -435,7 +437,7 @@ void RepForm::Form_Load() {
                         .arg(SCRIVELMOOR_VERSION_MAJOR)
                         .arg(SCRIVELMOOR_VERSION_MINOR)
                         .arg(SCRIVELMOOR_VERSION_PATCH));
-    // The settings, histories and window placement are loaded here (LoadSettings).
+    LoadSettings();
     SetUpResultColumns();
     // The welcome text is loaded into the preview here (LoadIntroText).
     ArrangeControls();
@@ -585,11 +587,11 @@ void RepForm::BatchCancelBtn_Click() {
 
 void RepForm::SplashTimer_Timer() {
     SplashTimer->stop();
-    // The About window is shown here, modally.
+    frmAbout::Instance()->exec();
 }
 
 void RepForm::mExit_Click() {
-    // The settings are saved here (SaveSettings).
+    SaveSettings();
     hide();
     CloseAllForms(false);
 }
@@ -602,7 +604,7 @@ void RepForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // The settings are saved here (SaveSettings).
+    SaveSettings();
     CloseAllForms(false);
     event->accept();
 }
