@@ -9,9 +9,7 @@
 #include "ui/main/rep_form.h"
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QRegularExpression>
-#include <QResizeEvent>
 #include <QTimer>
 #include <QWidget>
 #include <charconv>
@@ -120,16 +118,11 @@ void LoadHistory(CRegistry& reg, const QString& prefix, int kept, QComboBox* com
     if (!entries.isEmpty()) InsertKeepingText(combo, combo->count(), entries);
 }
 
-// Applies a saved outer width or height to the main window. The platform sends a hidden window
-// no resize event until it is shown, so the window's resize handling is run here.
+// Applies a saved outer width or height to the main window. The window is still hidden: the
+// platform runs its resize handling when it is shown.
 void ApplySize(RepForm& form, bool (*set)(QWidget*, double), const QString& text) {
-    const double twips = PlacementNumber(text);
-    const QSize before = form.size();
-    if (!set(&form, twips)) throw VbError(VbErr::InvalidPropertyValue, QStringLiteral("Invalid property value"));
-    if (!form.isVisible() && form.size() != before) {
-        QResizeEvent event(form.size(), before);
-        QCoreApplication::sendEvent(&form, &event);
-    }
+    if (!set(&form, PlacementNumber(text)))
+        throw VbError(VbErr::InvalidPropertyValue, QStringLiteral("Invalid property value"));
 }
 
 // Loads every value from the open key by its load rule. A failure throws.

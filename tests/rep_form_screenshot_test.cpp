@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ TEST(RepFormScreenshot, SavesTheMainWindowAtItsDesignedSize) {
     ASSERT_TRUE(QDir().mkpath(dir));
 
     RepForm* form = RepForm::Instance();
+    form->SplashTimer->stop();  // a first run: its About splash would wait modally
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     QTest::qWait(200);

@@ -1,0 +1,533 @@
+#include "app/app_state.h"
+#include "app/loaded_forms.h"
+#include "app/main_mod.h"
+#include "app/settings_store.h"
+#include "platform/c_registry.h"
+#include "platform/control_geometry.h"
+#include "platform/rich_text_box.h"
+#include "tests/reg_test_support.h"
+#include "tests/test_support.h"
+#include "ui/main/frm_about.h"
+#include "ui/main/rep_form.h"
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kDefaultFilters = {"*.txt", "*.log", "*.htm*;*.css", "*.php*;*.js", "*.csv", "*.ini", "*.c;*.cpp"};
+const QString kStoredEmpty(QChar(0));  // how a value written empty reads back
+
+QStringList Items(const QComboBox* combo) {
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+    return items;
+}
+
+// The settings key as the hive file on disk holds it (nothing kept in memory is looked at).
+class StoredKey {
+public:
+    StoredKey() {
+        RegResetForTest();
+        exists = reg_.OpenKey(kSettingsKey);
+    }
+    QString operator[](const char* name) { return reg_.ReadString(QLatin1String(name)); }
+    bool Has(const QString& name) { return reg_.ValueExists(name); }
+    QStringList Names() {
+        QStringList names;
+        int32_t count = 0;
+        reg_.EnumerateValues(names, count);
+        return names;
+    }
+    // Every value, in order, with its text.
+    QStringList Dump() {
+        QStringList out;
+        for (const QString& name : Names()) out << name + '=' + reg_.ReadString(name);
+        return out;
+    }
+    bool exists = false;
+
+private:
+    CRegistry reg_;
+};
+
+// Presses OK on the About window whenever it shows, noting how it was shown.
+class AboutAnswerer {
+public:
+    AboutAnswerer() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start(10);
+    }
+    int shown = 0;
+    bool modal = false;
+    bool registered = false;
+    QString title;
+
+private:
+    void Poll() {
+        frmAbout* about = frmAbout::Existing();
+        if (!about || !about->isVisible()) return;
+        ++shown;
+        modal = about->isModal() && QApplication::activeModalWidget() == about;
+        registered = LoadedForms::Instance().Contains(about);
+        title = about->windowTitle();
+        QTest::mouseClick(about->CmdOK, Qt::LeftButton);
+    }
+    QTimer timer_;
+};
+
+// The settings as loaded.
+struct Settings {
+    int32_t linePrev, endPrev, midPrev;
+    bool scanSub, baks, clrTxt, previewAll, showAll, showLineNos;
+    const char* fname;
+    int32_t fsize;
+    const char* lastDir;
+    const char* openWithFile;
+};
+
+void ExpectSettings(const Settings& e, const RepForm* form) {
+    const AppState& s = App();
+    EXPECT_EQ(s.LinePrev, e.linePrev);
+    EXPECT_EQ(s.EndPrev, e.endPrev);
+    EXPECT_EQ(s.MidPrev, e.midPrev);
+    EXPECT_EQ(s.ScanSub, e.scanSub);
+    EXPECT_EQ(s.Baks, e.baks);
+    EXPECT_EQ(s.ClrTxt, e.clrTxt);
+    EXPECT_EQ(s.PreviewAll, e.previewAll);
+    EXPECT_EQ(s.ShowAll, e.showAll);
+    EXPECT_EQ(s.ShowLineNos, e.showLineNos);
+    EXPECT_EQ(s.Fname, e.fname);
+    EXPECT_EQ(s.Fsize, e.fsize);
+    EXPECT_EQ(s.LastDir, e.lastDir);
+    EXPECT_EQ(s.OpenWithFile, e.openWithFile);
+    EXPECT_EQ(form->RTB1->font().family(), e.fname);  // the preview's font
+    EXPECT_EQ(form->RTB1->font().pointSizeF(), e.fsize);
+}
+
+struct Placement {
+    double left, top, width, height, dragLine;
+};
+
+// A normal placement, and its stored form.
+const Placement kPlaced{1200, 900, 11400, 9750, 3600};
+const QList<QPair<QString, QString>> kPlacedValues = {
+    {"WinTop", "900"}, {"WinLeft", "1200"}, {"WinWidth", "11400"}, {"WinHeight", "9750"}, {"WinDragline", "3600"}};
+
+// WinMax, WinTop, WinLeft, WinWidth, WinHeight and WinDragline as stored.
+QStringList StoredPlacement() {
+    StoredKey key;
+    QStringList values;
+    for (const char* name : {"WinMax", "WinTop", "WinLeft", "WinWidth", "WinHeight", "WinDragline"}) values << key[name];
+    return values;
+}
+
+class SettingsStore : public ::testing::Test {
+protected:
+    void SetUp() override { SetEndProgramHook([] {}); }
+
+    // Starts the program. The first run's splash is stopped unless the test wants to see it.
+    void Start(bool keepSplash = false) {
+        Main({});
+        form = RepForm::Existing();
+        ASSERT_NE(form, nullptr);
+        splashArmed = form->SplashTimer->isActive();
+        if (!keepSplash) form->SplashTimer->stop();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    }
+
+    // Ends the program by File > Exit.
+    void Exit() {
+        form->mExit->trigger();
+        Gone();
+    }
+
+    void Gone() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(RepForm::Existing(), nullptr);
+        ASSERT_EQ(LoadedForms::Instance().Count(), 0);
+        form = nullptr;
+    }
+
+    // Drops the window without saving anything, as a program that ends abruptly.
+    void Discard() {
+        form->deleteLater();
+        Gone();
+    }
+
+    // A new process: nothing of the last run is kept in memory.
+    void Restart(bool keepSplash = false) {
+        RegResetForTest();
+        ResetAppState();
+        Start(keepSplash);
+    }
+
+    void Place(const Placement& p) {
+        SetOuterLeftTwips(form, p.left);
+        SetOuterTopTwips(form, p.top);
+        SetOuterWidthTwips(form, p.width);
+        SetOuterHeightTwips(form, p.height);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return OuterHeightTwips(form) == p.height; }));
+        // The user drags the splitter to its place.
+        form->DragLine_MouseDown();
+        form->DragLine_MouseMove(p.dragLine - TwipsTop(form->DragLine));
+        form->DragLine_MouseUp();
+    }
+
+    void ExpectPlacement(const Placement& p) {
+        EXPECT_EQ(OuterLeftTwips(form), p.left);
+        EXPECT_EQ(OuterTopTwips(form), p.top);
+        EXPECT_EQ(OuterWidthTwips(form), p.width);
+        EXPECT_EQ(OuterHeightTwips(form), p.height);
+        EXPECT_EQ(TwipsTop(form->DragLine), p.dragLine);
+    }
+
+    RepForm* form = nullptr;
+    bool splashArmed = false;
+};
+
+TEST_F(SettingsStore, FirstRunAppliesTheDefaultsAndShowsTheAboutWindowOnce) {
+    BoxAnswerer boxes;
+    AboutAnswerer about;
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    EXPECT_EQ(Items(form->FilterCombo), kDefaultFilters);
+    EXPECT_EQ(form->FilterCombo->currentIndex(), 0);
+    EXPECT_EQ(form->FilterCombo->currentText(), "*.txt");
+    for (QComboBox* box : {form->StartDir, form->FindText, form->RepText}) {
+        EXPECT_EQ(box->count(), 0);
+        EXPECT_EQ(box->currentText(), "");
+    }
+    for (QCheckBox* box : {form->RegExpFind, form->CaseSensChk, form->WholeWordsChk}) EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(form->Findcaption->text(), "Find:");
+    ExpectSettings({100, 25, 50, true, false, true, true, false, true, "Arial", 10, "/", ""}, form);
+
+    // The key exists on disk, empty until the first exit.
+    {
+        StoredKey key;
+        EXPECT_TRUE(key.exists);
+        EXPECT_EQ(key.Names(), QStringList());
+    }
+
+    EXPECT_TRUE(splashArmed);
+    EXPECT_EQ(form->SplashTimer->interval(), 577);
+    ASSERT_TRUE(WaitUntil([&] { return about.shown > 0; }));
+    EXPECT_TRUE(about.modal);
+    EXPECT_TRUE(about.registered);
+    EXPECT_EQ(about.title, "About Scrivelmoor");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frmAbout::Existing(), nullptr);  // unloaded when closed
+    EXPECT_EQ(LoadedForms::Instance().Count(), 1);
+    EXPECT_FALSE(form->SplashTimer->isActive());
+    WaitUntil([] { return false; }, 700);
+    EXPECT_EQ(about.shown, 1);
+    EXPECT_TRUE(boxes.seen.isEmpty());
+}
+
+TEST_F(SettingsStore, ExitStoresEveryValueAndTheNextStartRestoresThem) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    for (const char* t : {"gamma", "beta", "alpha"}) AddComboHistory(t, form->FindText);
+    for (const char* t : {"r2", "r1"}) AddComboHistory(t, form->RepText);
+    for (const char* t : {"/data/b", "/data/a"}) AddComboHistory(t, form->StartDir);
+    AddComboHistory("*.md", form->FilterCombo);
+    form->StartDir->setEditText("/data/current");
+    form->FilterCombo->setEditText("*.md;*.txt");
+    form->RegExpFind->setChecked(true);
+    form->CaseSensChk->setChecked(true);
+    AppState& s = App();
+    s.EndPrev = -5;
+    s.MidPrev = 7;
+    s.ScanSub = false;
+    s.Baks = true;
+    s.ClrTxt = false;
+    s.PreviewAll = false;
+    s.ShowAll = true;
+    s.ShowLineNos = false;
+    s.Fname = "Courier New";
+    s.Fsize = 12;
+    s.OpenWithFile = "/usr/bin/kate";
+    ASSERT_NO_FATAL_FAILURE(Place(kPlaced));
+    ASSERT_NO_FATAL_FAILURE(Exit());
+
+    {
+        StoredKey key;
+        QStringList expected = {"Version=" + QStringLiteral("%1.%2.%3").arg(SCRIVELMOOR_VERSION_MAJOR)
+                                                  .arg(SCRIVELMOOR_VERSION_MINOR).arg(SCRIVELMOOR_VERSION_PATCH),
+                                "LastFilter=*.md;*.txt", "LastDir=/data/current"};
+        const QStringList finds = {"alpha", "beta", "gamma"}, reps = {"r1", "r2"}, dirs = {"/data/a", "/data/b"};
+        for (int i = 0; i < 20; ++i) expected << QStringLiteral("Find%1=").arg(i) + finds.value(i, kStoredEmpty);
+        for (int i = 0; i < 20; ++i) expected << QStringLiteral("Rep%1=").arg(i) + reps.value(i, kStoredEmpty);
+        for (int i = 0; i < 10; ++i) expected << QStringLiteral("Dir%1=").arg(i) + dirs.value(i, kStoredEmpty);
+        const QStringList filters = QStringList{"*.md"} + kDefaultFilters;  // eight: Filt8 and Filt9 unwritten
+        for (int i = 0; i < filters.size(); ++i) expected << QStringLiteral("Filt%1=").arg(i) + filters[i];
+        expected << "LinePrev= 100" << "EndPrev=-5" << "MidPrev= 7" << "ScanSub=0" << "Baks=1" << "ClrTxt=0"
+                 << "REMode=1" << "CaseSens=1" << "WholeWord=0" << "PreviewAll=0" << "ShowAll=1" << "ShowLineNos=0"
+                 << "Fsize= 12" << "Fname=Courier New" << "OpenWithFile=/usr/bin/kate" << "WinMax=0"
+                 << "WinTop=900" << "WinLeft=1200" << "WinWidth=11400" << "WinHeight=9750" << "WinDragline=3600";
+        EXPECT_EQ(key.Dump(), expected);
+        EXPECT_TRUE(ReadFileBytes(HiveFilePath()).contains("\"LinePrev\"=\" 100\""));
+    }
+
+    BoxAnswerer boxes;
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    EXPECT_FALSE(splashArmed);
+    EXPECT_EQ(Items(form->FindText), QStringList({"alpha", "beta", "gamma"}));
+    EXPECT_EQ(Items(form->RepText), QStringList({"r1", "r2"}));
+    EXPECT_EQ(Items(form->StartDir), QStringList({"/data/a", "/data/b"}));
+    EXPECT_EQ(Items(form->FilterCombo), QStringList{"*.md"} + kDefaultFilters);
+    EXPECT_EQ(form->FindText->currentText(), "");  // a list entry does not become the box's text
+    EXPECT_EQ(form->RepText->currentText(), "");
+    EXPECT_EQ(form->StartDir->currentText(), "/data/current");
+    EXPECT_EQ(form->FilterCombo->currentText(), "*.md;*.txt");
+    EXPECT_TRUE(form->RegExpFind->isChecked());
+    EXPECT_TRUE(form->CaseSensChk->isChecked());
+    EXPECT_FALSE(form->WholeWordsChk->isChecked());
+    EXPECT_EQ(form->Findcaption->text(), "Reg Ex:");  // the box's handler ran
+    EXPECT_FALSE(form->WholeWordsChk->isEnabled());
+    ExpectSettings({100, -5, 7, false, true, false, false, true, false, "Courier New", 12, "/data/current",
+                    "/usr/bin/kate"},
+                   form);
+    EXPECT_EQ(form->windowState(), Qt::WindowNoState);
+    ExpectPlacement(kPlaced);
+    EXPECT_TRUE(boxes.seen.isEmpty());
+}
+
+TEST_F(SettingsStore, AKeyWithoutValuesLoadsByTheLoadRulesNotTheDefaults) {
+    SeedSettings({});
+    BoxAnswerer boxes;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_FALSE(splashArmed);
+    ExpectSettings({100, 0, 0, true, true, true, false, false, false, "Arial", 10, "", ""}, form);
+    for (QCheckBox* box : {form->RegExpFind, form->CaseSensChk, form->WholeWordsChk}) EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(form->Findcaption->text(), "Reg Ex:");
+    for (QComboBox* box : {form->FilterCombo, form->StartDir, form->FindText, form->RepText}) {
+        EXPECT_EQ(box->count(), 0);
+        EXPECT_EQ(box->currentText(), "");
+    }
+    EXPECT_EQ(TwipsTop(form->DragLine), 3240);  // designed
+    EXPECT_TRUE(boxes.seen.isEmpty());
+}
+
+TEST_F(SettingsStore, NumbersAreReadFromTheLeadingDecimalNumber) {
+    struct Case {
+        const char* stored;
+        int32_t endPrev;
+    };
+    const Case cases[] = {{" 100", 100}, {"-5", -5}, {"12abc", 12}, {"1 2 3", 123}, {"- 7", -7}, {"2.5", 2},
+                          {"3.5", 4},    {".5", 0},  {"1.5e1", 15}, {"1e", 1},      {"abc", 0},  {"--3", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        SeedSettings({{"EndPrev", c.stored}, {"LinePrev", c.stored}});
+        BoxAnswerer boxes;
+        ASSERT_NO_FATAL_FAILURE(Restart());
+        EXPECT_EQ(App().EndPrev, c.endPrev);
+        EXPECT_EQ(App().LinePrev, c.endPrev < 1 ? 100 : c.endPrev);  // below 1 becomes 100
+        EXPECT_TRUE(boxes.seen.isEmpty());
+        ASSERT_NO_FATAL_FAILURE(Discard());
+    }
+}
+
+TEST_F(SettingsStore, AFailedReadShowsTheMessageAndEndsTheLoadThere) {
+    struct Case {
+        const char* what;
+        QList<QPair<QString, QString>> values;
+        bool scanSubLoaded, placed;
+    };
+    const Case cases[] = {
+        {"a number beyond 32 bits", {{"Find0", "f"}, {"EndPrev", "99999999999"}}, false, false},
+        {"WinMax missing while WinTop is present", QList<QPair<QString, QString>>{{"Find0", "f"}} + kPlacedValues, true, true},
+        {"WinMax not a number", QList<QPair<QString, QString>>{{"Find0", "f"}, {"WinMax", "yes"}} + kPlacedValues, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SeedSettings(c.values);
+        BoxAnswerer boxes;
+        ASSERT_NO_FATAL_FAILURE(Restart());
+        ASSERT_EQ(boxes.seen.size(), 1);
+        EXPECT_EQ(boxes.seen[0].text, "Error reading settings from system registry.");
+        EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(boxes.seen[0].title, "Scrivelmoor");
+        EXPECT_EQ(Items(form->FindText), QStringList{"f"});  // loaded before the failure
+        EXPECT_EQ(App().ScanSub, c.scanSubLoaded);             // on when loaded, off at start
+        if (c.placed) ExpectPlacement(kPlaced);
+        EXPECT_EQ(form->windowState(), Qt::WindowNoState);
+        ASSERT_NO_FATAL_FAILURE(Discard());
+        // Start the next case from no key at all.
+        CRegistry reg;
+        reg.OpenKey("HKEY_CURRENT_USER\\Software\\Tessavorn");
+        reg.DeleteKey("Scrivelmoor");
+    }
+}
+
+TEST_F(SettingsStore, AMaximizedExitBeforeAnyNormalOneRestoresNeitherStateNorSplitter) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    form->DragLine_MouseDown();
+    form->DragLine_MouseMove(300);
+    form->DragLine_MouseUp();
+    form->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->windowState() == Qt::WindowMaximized; }));
+    const double dragLine = TwipsTop(form->DragLine);
+    ASSERT_NO_FATAL_FAILURE(Exit());
+    {
+        StoredKey key;
+        EXPECT_EQ(key["WinMax"], "1");
+        EXPECT_FALSE(key.Has("WinTop"));
+        EXPECT_EQ(key["WinDragline"], QString::number(dragLine));
+    }
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    EXPECT_EQ(form->windowState(), Qt::WindowNoState);
+    EXPECT_EQ(TwipsTop(form->DragLine), 3240);
+}
+
+TEST_F(SettingsStore, MaximizedAndMinimizedExitsKeepTheNormalPlacement) {
+    SeedSettings(QList<QPair<QString, QString>>{{"WinMax", "0"}} + kPlacedValues);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ExpectPlacement(kPlaced);
+    form->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->windowState() == Qt::WindowMaximized; }));
+    ASSERT_NO_FATAL_FAILURE(Exit());
+    EXPECT_EQ(StoredPlacement(), QStringList({"1", "900", "1200", "11400", "9750", "3600"}));
+
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    EXPECT_TRUE(form->windowState().testFlag(Qt::WindowMaximized));
+    form->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->windowState().testFlag(Qt::WindowMinimized); }));
+    form->DragLine_MouseDown();
+    form->DragLine_MouseMove(150);
+    form->DragLine_MouseUp();
+    const double dragLine = TwipsTop(form->DragLine);
+    ASSERT_NE(dragLine, 3600);
+    SeedSettings({{"WinMax", "stale"}});  // shows that a minimized exit does not write it
+    ASSERT_NO_FATAL_FAILURE(Exit());
+    EXPECT_EQ(StoredPlacement(), QStringList({"stale", "900", "1200", "11400", "9750", QString::number(dragLine)}));
+}
+
+TEST_F(SettingsStore, AStoredSplitterBelowTheWindowIsHeldInRange) {
+    SeedSettings(QList<QPair<QString, QString>>{{"WinMax", "0"}} + kPlacedValues +
+                 QList<QPair<QString, QString>>{{"WinHeight", "9000"}, {"WinDragline", "7000"}});
+    BoxAnswerer boxes;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(OuterHeightTwips(form), 9000);
+    EXPECT_NEAR(TwipsTop(form->DragLine), 9000 - 5000, 7.5);  // the window's resize rules ran
+    EXPECT_EQ(TwipsTop(form->PrevFrame), TwipsTop(form->DragLine) + TwipsHeight(form->DragLine));
+    EXPECT_TRUE(boxes.seen.isEmpty());
+}
+
+TEST_F(SettingsStore, TwentyFiveFindTextsKeepTheNewestTwenty) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    for (int i = 1; i <= 25; ++i) AddComboHistory(QStringLiteral("find %1").arg(i), form->FindText);
+    EXPECT_EQ(form->FindText->count(), 25);  // no limit in memory
+    ASSERT_NO_FATAL_FAILURE(Exit());
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    QStringList newest;
+    for (int i = 25; i > 5; --i) newest << QStringLiteral("find %1").arg(i);
+    EXPECT_EQ(Items(form->FindText), newest);
+}
+
+TEST_F(SettingsStore, HistoryAddsAtTheTopOnlyWhatIsNotListedExactly) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    QComboBox* box = form->FindText;
+    box->setEditText("typed");
+    struct Step {
+        const char* value;
+        QStringList list;
+    };
+    const Step steps[] = {
+        {"Alpha", {"Alpha"}},  // the first entry of an empty list does not become the text
+        {"beta", {"beta", "Alpha"}},
+        {"alpha", {"alpha", "beta", "Alpha"}},  // differs only in letter case
+        {"Alpha", {"alpha", "beta", "Alpha"}},  // listed: not moved to the top
+        {"", {"alpha", "beta", "Alpha"}},
+        {"beta ", {"beta ", "alpha", "beta", "Alpha"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.value);
+        AddComboHistory(step.value, box);
+        EXPECT_EQ(Items(box), step.list);
+        EXPECT_EQ(box->currentText(), "typed");
+    }
+}
+
+TEST_F(SettingsStore, ExitAndTheCloseBoxLeaveTheSameValues) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    AddComboHistory("needle", form->FindText);
+    AddComboHistory("thread", form->RepText);
+    AddComboHistory("/srv/www", form->StartDir);
+    form->StartDir->setEditText("/srv/www");
+    form->WholeWordsChk->setChecked(true);
+    App().MidPrev = 80;
+    ASSERT_NO_FATAL_FAILURE(Place({600, 450, 12000, 9000, 3900}));
+    ASSERT_NO_FATAL_FAILURE(Exit());
+    const QStringList afterExit = StoredKey().Dump();
+    EXPECT_TRUE(afterExit.contains("WholeWord=1"));
+    EXPECT_TRUE(afterExit.contains("MidPrev= 80"));
+
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    form->close();
+    ASSERT_NO_FATAL_FAILURE(Gone());
+    EXPECT_EQ(StoredKey().Dump(), afterExit);
+}
+
+TEST_F(SettingsStore, ATextTheRegistryCannotHoldIsStoredEmpty) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    for (const char* t : {"old1", "old0"}) AddComboHistory(t, form->FindText);
+    ASSERT_NO_FATAL_FAILURE(Exit());
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    AddComboHistory(QStringLiteral("\u00fc ok"), form->FindText);
+    AddComboHistory(QStringLiteral("\u65e5\u672c"), form->FindText);  // outside Windows-1252
+    form->StartDir->setEditText(QStringLiteral("/tmp/\u65e5\u672c"));
+    ASSERT_NO_FATAL_FAILURE(Exit());
+    {
+        StoredKey key;
+        EXPECT_EQ(key["Find0"], kStoredEmpty);  // not the older entry 0
+        EXPECT_EQ(key["Find1"], QStringLiteral("\u00fc ok"));
+        EXPECT_EQ(key["LastDir"], kStoredEmpty);
+    }
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    EXPECT_EQ(Items(form->FindText), QStringList({QStringLiteral("\u00fc ok"), "old0", "old1"}));
+    EXPECT_EQ(form->StartDir->currentText(), "");
+}
+
+TEST_F(SettingsStore, AFailedWriteToDiskIsReported) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // A folder in place of the hive file: the hive cannot be written, whoever runs the test.
+    QFile::remove(HiveFilePath());
+    ASSERT_TRUE(QDir().mkpath(HiveFilePath() + "/blocked"));
+    BoxAnswerer boxes;
+    form->close();
+    ASSERT_NO_FATAL_FAILURE(Gone());
+    ASSERT_EQ(boxes.seen.size(), 1);
+    EXPECT_EQ(boxes.seen[0].text, "Error writing settings to system registry.");
+    EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Warning);
+}
+
+TEST_F(SettingsStore, ACorruptHiveIsKeptAsideAndTheProgramStartsAfresh) {
+    const QByteArray garbage("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\n\"broken\n\x01\x02");
+    WriteFile(HiveFilePath(), garbage);
+    RegResetForTest();
+    BoxAnswerer boxes;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_TRUE(splashArmed);  // a first run
+    EXPECT_EQ(Items(form->FilterCombo), kDefaultFilters);
+    const QFileInfo hive(HiveFilePath());
+    const QStringList aside = hive.dir().entryList({hive.fileName() + ".corrupt*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(ReadFileBytes(hive.dir().filePath(aside[0])), garbage);
+
+    AddComboHistory("kept", form->FindText);
+    ASSERT_NO_FATAL_FAILURE(Exit());
+    EXPECT_EQ(StoredKey()["Find0"], "kept");
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    EXPECT_FALSE(splashArmed);
+    EXPECT_EQ(Items(form->FindText), QStringList{"kept"});
+    EXPECT_TRUE(boxes.seen.isEmpty());
+}
+
+}  // namespace
