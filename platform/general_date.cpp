@@ -3,11 +3,22 @@
 #include <array>
 
 QString FormatGeneralDate(const QDateTime& local) {
+    // The result list formats one date per file: the locale's formats are looked up once for
+    // each default locale, not at every call.
+    struct Formats {
+        QString localeName;
+        QString date;
+        QString time;
+    };
+    static Formats cached;
     const QLocale locale;
-    const QString date = locale.toString(local.date(), QLocale::ShortFormat);
+    if (cached.date.isEmpty() || cached.localeName != locale.name()) {
+        cached = {locale.name(), locale.dateFormat(QLocale::ShortFormat), locale.timeFormat(QLocale::LongFormat)};
+    }
+    const QString date = locale.toString(local.date(), cached.date);
     const QTime time = local.time();
     if (time.hour() == 0 && time.minute() == 0 && time.second() == 0) return date;
-    return date + u' ' + locale.toString(local, locale.timeFormat(QLocale::LongFormat));
+    return date + u' ' + locale.toString(local, cached.time);
 }
 
 namespace {

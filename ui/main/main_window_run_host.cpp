@@ -20,6 +20,7 @@ namespace {
 // Role of the result rows' tag: the preview caret after the file's combined block.
 constexpr int kTagRole = Qt::UserRole;
 constexpr uint32_t kMatchesColor = 0xFF0000;  // blue
+constexpr qint64 kRowFlushIntervalMs = 250;
 }  // namespace
 
 void MainWindowRunHost::SetStatusText(const QString& text) { form_.SetStatusText(text); }
@@ -58,6 +59,7 @@ void MainWindowRunHost::EnterBusyState(bool markedOnly) {
 }
 
 void MainWindowRunHost::BeginIdleState() {
+    FlushRows();
     form_.setCursor(Qt::ArrowCursor);
     form_.ProgressBar->SetBackColor(kButtonFace);
 }
@@ -79,6 +81,7 @@ void MainWindowRunHost::DrawRunProgress(int32_t percent, uint32_t foreColor) {
 }
 
 QList<RunHost::MarkedFile> MainWindowRunHost::MarkedRows() const {
+    // Only rows already in the list can carry a mark.
     QList<MarkedFile> marked;
     QTreeWidget* list = form_.ListView1;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
@@ -89,11 +92,15 @@ QList<RunHost::MarkedFile> MainWindowRunHost::MarkedRows() const {
 }
 
 void MainWindowRunHost::ClearResults() {
+    qDeleteAll(pendingRows_);
+    pendingRows_.clear();
     form_.ListView1->clear();
     form_.ListView1->setProperty("Sorted", false);
 }
 
-int MainWindowRunHost::ResultCount() const { return form_.ListView1->topLevelItemCount(); }
+int MainWindowRunHost::ResultCount() const {
+    return form_.ListView1->topLevelItemCount() + int(pendingRows_.size());
+}
 
 void MainWindowRunHost::AddResultRow(const ResultRow& row) {
     auto* item = new QTreeWidgetItem;
@@ -110,7 +117,14 @@ void MainWindowRunHost::AddResultRow(const ResultRow& row) {
     item->setData(0, kTagRole, row.Tag);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, row.Marked ? Qt::Checked : Qt::Unchecked);
-    form_.ListView1->addTopLevelItem(item);
+    pendingRows_.append(item);
+    if (!lastFlush_.isValid()) lastFlush_.start();
+}
+
+void MainWindowRunHost::FlushRows() {
+    if (!pendingRows_.isEmpty()) form_.ListView1->addTopLevelItems(pendingRows_);
+    pendingRows_.clear();
+    lastFlush_.restart();
 }
 
 void MainWindowRunHost::RenderCombinedBlock(const QString& content, const QString& path,
@@ -139,4 +153,9 @@ void MainWindowRunHost::AddHistory(History which, const QString& value) {
     AddComboHistory(value, box);
 }
 
-void MainWindowRunHost::AfterFile() { YieldThrottled(); }
+void MainWindowRunHost::AfterFile() {
+    if (lastFlush_.isValid() && lastFlush_.elapsed() >= kRowFlushIntervalMs) FlushRows();
+    YieldThrottled();
+}
+
+void MainWindowRunHost::PassDone() { FlushRows(); }

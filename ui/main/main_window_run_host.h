@@ -1,5 +1,9 @@
 #pragma once
 #include "engine/run_host.h"
+#include <QElapsedTimer>
+#include <QList>
+
+class QTreeWidgetItem;
 
 class RepForm;
 
@@ -40,7 +44,14 @@ public:
     void AddHistory(History which, const QString& value) override;
 
     void AfterFile() override;
+    void PassDone() override;
 
 private:
+    // Rows reach the list in batches: inserting them one by one makes the list lay out all its
+    // rows again at every repaint.
+    void FlushRows();
+
     RepForm& form_;
+    QList<QTreeWidgetItem*> pendingRows_;
+    QElapsedTimer lastFlush_;
 };

@@ -461,9 +461,22 @@ void RepForm::SetUpResultColumns() {
 
 void RepForm::SetStartDirText(const QString& text) { StartDir->setEditText(text); }
 
-void RepForm::SetStatusText(const QString& text) { statusPane_->setText(text); }
+void RepForm::SetStatusText(const QString& text) {
+    // A run names every file here; the pane takes the newest text when the window next gets a
+    // turn, not once per file.
+    statusText_ = text;
+    if (statusUpdatePending_) return;
+    statusUpdatePending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            statusUpdatePending_ = false;
+            statusPane_->setText(statusText_);
+        },
+        Qt::QueuedConnection);
+}
 
-QString RepForm::StatusText() const { return statusPane_->text(); }
+QString RepForm::StatusText() const { return statusText_; }
 
 QString RepForm::CompactPathToWidth(const QString& Path, const QFontMetrics& Metrics, int32_t Width) {
     return PathCompactPathA(Metrics, Path, Width);

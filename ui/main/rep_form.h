@@ -189,6 +189,8 @@ private:
     void RunFromButton(bool replaceMode, bool extractMode);
 
     QLabel* statusPane_ = nullptr;
+    QString statusText_ = QStringLiteral("Ready.");
+    bool statusUpdatePending_ = false;
     std::unique_ptr<MainWindowRunHost> runHost_;
     bool runBusy_ = false;
     bool closeAfterRun_ = false;
