@@ -23,6 +23,11 @@ constexpr uint32_t kMatchesColor = 0xFF0000;  // blue
 constexpr qint64 kRowFlushIntervalMs = 250;
 }  // namespace
 
+MainWindowRunHost::MainWindowRunHost(RepForm& form) : form_(form) {
+    boldFont_ = form_.ListView1->font();
+    boldFont_.setBold(true);
+}
+
 void MainWindowRunHost::SetStatusText(const QString& text) { form_.SetStatusText(text); }
 
 void MainWindowRunHost::Yield() { YieldThrottled(); }
@@ -106,12 +111,11 @@ void MainWindowRunHost::AddResultRow(const ResultRow& row) {
     auto* item = new QTreeWidgetItem;
     item->setText(0, row.FileName);
     item->setIcon(0, form_.ImageList1);
-    QFont bold = form_.ListView1->font();
-    bold.setBold(true);
-    item->setFont(0, bold);
+    item->setFont(0, boldFont_);
     item->setText(1, row.Folder);
     item->setText(2, QString::number(row.Matches));
-    item->setForeground(2, VbColor(kMatchesColor));
+    static const QBrush matchesBrush(VbColor(kMatchesColor));
+    item->setForeground(2, matchesBrush);
     item->setText(3, QString::number(row.FileSize));
     item->setText(4, row.Modified);
     item->setData(0, kTagRole, row.Tag);

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/run_host.h"
 #include <QElapsedTimer>
+#include <QFont>
 #include <QList>
 
 class QTreeWidgetItem;
@@ -11,7 +12,7 @@ class RepForm;
 // fills its status bar, progress strip, result list and preview.
 class MainWindowRunHost : public RunHost {
 public:
-    explicit MainWindowRunHost(RepForm& form) : form_(form) {}
+    explicit MainWindowRunHost(RepForm& form);
 
     void SetStatusText(const QString& text) override;
     void Yield() override;
@@ -54,4 +55,5 @@ private:
     RepForm& form_;
     QList<QTreeWidgetItem*> pendingRows_;
     QElapsedTimer lastFlush_;
+    QFont boldFont_;
 };
