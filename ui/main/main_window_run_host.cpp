@@ -8,6 +8,7 @@
 #include "platform/vb_color.h"
 #include "ui/main/extract_form.h"
 #include "ui/main/rep_form.h"
+#include "ui/main/result_list.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,8 +18,6 @@
 #include <QTreeWidget>
 
 namespace {
-// Role of the result rows' tag: the preview caret after the file's combined block.
-constexpr int kTagRole = Qt::UserRole;
 constexpr uint32_t kMatchesColor = 0xFF0000;  // blue
 constexpr qint64 kRowFlushIntervalMs = 250;
 }  // namespace
@@ -118,7 +117,7 @@ void MainWindowRunHost::AddResultRow(const ResultRow& row) {
     item->setForeground(2, matchesBrush);
     item->setText(3, QString::number(row.FileSize));
     item->setText(4, row.Modified);
-    item->setData(0, kTagRole, row.Tag);
+    item->setData(0, kResultTagRole, row.Tag);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, row.Marked ? Qt::Checked : Qt::Unchecked);
     pendingRows_.append(item);

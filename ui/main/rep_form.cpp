@@ -15,6 +15,7 @@
 #include "engine/find_replace_run.h"
 #include "ui/main/extract_form.h"
 #include "ui/main/main_window_run_host.h"
+#include "ui/main/result_list.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -193,6 +194,7 @@ RepForm::RepForm() {
     CreateControls();
     CreateMenus();
     SetTabOrder();
+    Results = new ResultList(*this);
     runHost_ = std::make_unique<MainWindowRunHost>(*this);
 
     // The design gives the client area, below the menu bar.
@@ -204,6 +206,10 @@ RepForm::RepForm() {
 RepForm::~RepForm() {
     if (g_instance == this) g_instance = nullptr;
 }
+
+void RepForm::ShowExecfile() { Results->ShowExecfile(); }
+
+void RepForm::mShowAll_Click() { Results->mShowAll_Click(); }
 
 void RepForm::CreateControls() {
     auto* client = new QWidget(this);
@@ -663,7 +669,6 @@ void RepForm::mExportDetail_Click() {}
 void RepForm::mOpts_Click() {}
 void RepForm::OptBtn_Click() {}
 void RepForm::mViewExtrWin_Click() {}
-void RepForm::mShowAll_Click() {}
 void RepForm::mAllFound_Click() {}
 void RepForm::mRETest_Click() {}
 void RepForm::lvButtons_H1_Click() {}
