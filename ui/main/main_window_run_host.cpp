@@ -125,7 +125,12 @@ void MainWindowRunHost::AddResultRow(const ResultRow& row) {
 }
 
 void MainWindowRunHost::FlushRows() {
-    if (!pendingRows_.isEmpty()) form_.ListView1->addTopLevelItems(pendingRows_);
+    QTreeWidget* list = form_.ListView1;
+    if (!pendingRows_.isEmpty()) {
+        list->addTopLevelItems(pendingRows_);
+        // Like the list control, a list with rows has a selected row from the start.
+        if (!list->currentItem()) list->setCurrentItem(list->topLevelItem(0));
+    }
     pendingRows_.clear();
     lastFlush_.restart();
 }
