@@ -51,13 +51,7 @@ void MainWindowRunHost::EnterBusyState(bool markedOnly) {
     form_.PreviewLbl->setText(QString());
     form_.setCursor(Qt::WaitCursor);
     form_.StopBtn->setVisible(true);
-    for (QPushButton* b : {form_.FindBtn, form_.RepBtn, form_.OptBtn, form_.ExtrBtn, form_.ShowLibBtn})
-        b->setEnabled(false);
-    form_.mnuFile->menuAction()->setEnabled(false);
-    form_.mView->menuAction()->setEnabled(false);
-    form_.mAbout->setEnabled(false);
-    form_.RTB1->setEnabled(false);
-    form_.ListView1->setEnabled(false);
+    SetRunControlsEnabled(false);
     form_.SetStatusText(QStringLiteral("Building file list..."));
     DoEvents();
 }
@@ -69,15 +63,19 @@ void MainWindowRunHost::BeginIdleState() {
 }
 
 void MainWindowRunHost::FinishIdleState() {
-    for (QPushButton* b : {form_.FindBtn, form_.RepBtn, form_.OptBtn, form_.ExtrBtn, form_.ShowLibBtn})
-        b->setEnabled(true);
-    form_.mnuFile->menuAction()->setEnabled(true);
-    form_.mView->menuAction()->setEnabled(true);
-    form_.mAbout->setEnabled(true);
+    SetRunControlsEnabled(true);
     form_.StopBtn->setVisible(false);
-    form_.RTB1->setEnabled(true);
-    form_.ListView1->setEnabled(true);
     form_.UpdateFindMode();
+}
+
+void MainWindowRunHost::SetRunControlsEnabled(bool enabled) {
+    for (QPushButton* b : {form_.FindBtn, form_.RepBtn, form_.OptBtn, form_.ExtrBtn, form_.ShowLibBtn})
+        b->setEnabled(enabled);
+    form_.mnuFile->menuAction()->setEnabled(enabled);
+    form_.mView->menuAction()->setEnabled(enabled);
+    form_.mAbout->setEnabled(enabled);
+    form_.RTB1->setEnabled(enabled);
+    form_.ListView1->setEnabled(enabled);
 }
 
 void MainWindowRunHost::DrawRunProgress(int32_t percent, uint32_t foreColor) {

@@ -51,6 +51,8 @@ private:
     // Rows reach the list in batches: inserting them one by one makes the list lay out all its
     // rows again at every repaint.
     void FlushRows();
+    // The run buttons, the File and View menus, "About...", the preview and the list.
+    void SetRunControlsEnabled(bool enabled);
 
     RepForm& form_;
     QList<QTreeWidgetItem*> pendingRows_;
