@@ -45,6 +45,9 @@ bool CheckRegexEngine() {
 }
 
 void Main(const QStringList& arguments) {
+    // Without TZ the C library checks /etc/localtime again at every local-time conversion, which
+    // the result list does once per listed file. Naming the same zone explicitly spares that.
+    if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", ":/etc/localtime");
     AppState& s = App();
     s.ShuttingDown = false;
     s.OpenWithFile.clear();

@@ -133,6 +133,7 @@ void RunPassesAndReport(RunHost& host, RunInputs& in, FileList& list, bool repla
         s.ReadOnlySkipped = 0;
         const bool writingPass = replaceMode && passesLeft == 0;
         RunPass(host, list, writingPass, extractMode, in, ignoreCase, markedOnly, c);
+        host.PassDone();
         if (replaceMode && passesLeft == 1 && c.totalHits >= 1 && !s.StopRequested) {
             host.SetStatusText(QStringLiteral("Replace Files?"));
             const MsgResult r = MsgBox(QStringLiteral("Replace %1 occurences in %2 file(s) ?")

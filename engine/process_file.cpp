@@ -8,7 +8,6 @@
 #include "platform/safe_write.h"
 #include "platform/vb_error.h"
 #include <QFile>
-#include <QFileInfo>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -49,34 +48,50 @@ void SaveNewText(const QString& path, const QByteArray& bytes, bool keepBackup) 
 
 void SetReadFaultForTest(std::function<int(const QString& path)> fault) { g_readFault = std::move(fault); }
 
-QString ReadWholeFile(const QString& Path) {
+namespace {
+
+enum class ReadResult { Read, Missing, Failed };
+
+// Reads the whole file into `text` (reusing its buffer) and gives its last-write time. A path
+// that does not exist, or is a folder, is Missing, silently when `silentWhenMissing`; any other
+// failure is reported and Failed.
+ReadResult ReadFileText(const QString& path, QString& text, QDateTime* modified, bool silentWhenMissing) {
     if (g_readFault) {
-        if (const int err = g_readFault(Path)) {
-            ReportReadError(Path, err);
-            return {};
+        if (const int err = g_readFault(path)) {
+            ReportReadError(path, err);
+            return ReadResult::Failed;
         }
     }
-    const QByteArray native = QFile::encodeName(Path);
+    const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        ReportReadError(Path, errno);
-        return {};
+        const int err = errno;
+        if (silentWhenMissing && (err == ENOENT || err == ENOTDIR)) return ReadResult::Missing;
+        ReportReadError(path, err);
+        return ReadResult::Failed;
     }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        ReportReadError(Path, err);
-        return {};
+        ReportReadError(path, errno);
+        return ReadResult::Failed;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        if (silentWhenMissing) return ReadResult::Missing;
+        ReportReadError(path, EISDIR);
+        return ReadResult::Failed;
     }
     if (st.st_size > INT_MAX) {
-        ::close(fd);
-        ReportTooLarge(Path);
-        return {};
+        ReportTooLarge(path);
+        return ReadResult::Failed;
     }
-    QString text;
+    if (modified)
+        *modified = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
     try {
-        text = QString(qsizetype(st.st_size), Qt::Uninitialized);
+        text.resize(qsizetype(st.st_size));
         // Bytes are decoded chunk by chunk straight into the text, so no second copy of the file
         // is held. A file that grows or shrinks meanwhile is read as it now is.
         static char chunk[1 << 18];
@@ -85,17 +100,14 @@ QString ReadWholeFile(const QString& Path) {
             const ssize_t n = ::read(fd, chunk, sizeof chunk);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                const int err = errno;
-                ::close(fd);
-                ReportReadError(Path, err);
-                return {};
+                ReportReadError(path, errno);
+                return ReadResult::Failed;
             }
             if (n == 0) break;
             if (filled + n > text.size()) {
                 if (filled + n > INT_MAX) {
-                    ::close(fd);
-                    ReportTooLarge(Path);
-                    return {};
+                    ReportTooLarge(path);
+                    return ReadResult::Failed;
                 }
                 text.resize(filled + n);
             }
@@ -104,12 +116,18 @@ QString ReadWholeFile(const QString& Path) {
         }
         text.truncate(filled);
     } catch (const std::bad_alloc&) {
-        ::close(fd);
-        ReportTooLarge(Path);
-        return {};
+        text = QString();
+        ReportTooLarge(path);
+        return ReadResult::Failed;
     }
-    ::close(fd);
-    return text;
+    return ReadResult::Read;
+}
+
+}  // namespace
+
+QString ReadWholeFile(const QString& Path) {
+    QString text;
+    return ReadFileText(Path, text, nullptr, false) == ReadResult::Read ? text : QString();
 }
 
 QString BackupName(const QString& Path) {
@@ -125,9 +143,15 @@ int32_t ProcessFile(RunHost& host, const QString& Path, bool DoReplace, bool Ext
                     int32_t& ItemCounter, bool MarkedOnly) {
     AppState& s = App();
     int32_t hits = 0;
-    if (!FileExists(Path)) return 0;
-    QString content = ReadWholeFile(Path);
-    if (content.isEmpty()) return 0;
+    // The text buffer is kept from file to file, so a run does not allocate one per file.
+    static QString buffer;
+    QDateTime modified;
+    if (ReadFileText(Path, buffer, &modified, true) != ReadResult::Read || buffer.isEmpty()) return 0;
+    QString content = std::move(buffer);
+    struct GiveBack {
+        QString& content;
+        ~GiveBack() { buffer = std::move(content); }
+    } giveBack{content};
 
     const bool ignoreCase = IgnoreCase == 1;
     try {
@@ -152,7 +176,7 @@ int32_t ProcessFile(RunHost& host, const QString& Path, bool DoReplace, bool Ext
     row.Folder = GetFolderPart(Path);
     row.Matches = hits;
     row.FileSize = content.size();
-    row.Modified = FormatGeneralDate(QFileInfo(Path).lastModified());
+    row.Modified = FormatGeneralDate(modified);
     row.Tag = host.PreviewCaret();
     row.Marked = MarkedOnly;
     host.AddResultRow(row);

@@ -52,4 +52,6 @@ public:
 
     // After each file: a turn of the message loop, then a repaint (both may be coalesced).
     virtual void AfterFile() = 0;
+    // A pass has gone through the file list: everything it added is to be shown now.
+    virtual void PassDone() = 0;
 };

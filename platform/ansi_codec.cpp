@@ -1,4 +1,7 @@
 #include "platform/ansi_codec.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 // 0x80..0x9F of Windows-1252; the undefined five map to the C1 control of the same value.
@@ -24,7 +27,29 @@ const Tables& tables() {
 void DecodeAnsiInto(const char* data, qsizetype size, char16_t* out) {
     const unsigned char* in = reinterpret_cast<const unsigned char*>(data);
     const char16_t* dec = tables().decode;
-    for (qsizetype i = 0; i < size; ++i) out[i] = dec[in[i]];
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Every byte but 0x80-0x9F stands for the character of the same value: widen sixteen bytes
+    // at a time, then look up the few in that range.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bias = _mm_set1_epi8(char(0x80));
+    const __m128i limit = _mm_set1_epi8(0x20);
+    while (i + 16 <= size) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+        // 0x80-0x9F become 0x00-0x1F, every other byte a negative number or 0x20 and above.
+        const __m128i shifted = _mm_sub_epi8(bytes, bias);
+        const __m128i inRange = _mm_and_si128(_mm_cmplt_epi8(shifted, limit),
+                                              _mm_cmpgt_epi8(shifted, _mm_set1_epi8(-1)));
+        for (unsigned mask = unsigned(_mm_movemask_epi8(inRange)); mask; mask &= mask - 1) {
+            const int k = __builtin_ctz(mask);
+            out[i + k] = dec[in[i + k]];
+        }
+        i += 16;
+    }
+#endif
+    for (; i < size; ++i) out[i] = dec[in[i]];
 }
 
 QString DecodeAnsi(const char* data, qsizetype size) {

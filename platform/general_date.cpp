@@ -1,13 +1,37 @@
 #include "platform/general_date.h"
+#include <QHash>
 #include <QLocale>
 #include <array>
 
 QString FormatGeneralDate(const QDateTime& local) {
+    // The result list formats one date per file, and the files of a tree often share their
+    // times: the locale's formats are looked up once per default locale, and recent results are
+    // kept by the second.
+    struct Cache {
+        QString localeName;
+        QString date;
+        QString time;
+        QHash<qint64, QString> bySecond;
+    };
+    static Cache cache;
     const QLocale locale;
-    const QString date = locale.toString(local.date(), QLocale::ShortFormat);
+    const QString name = locale.name();
+    if (cache.date.isEmpty() || cache.localeName != name) {
+        cache.localeName = name;
+        cache.date = locale.dateFormat(QLocale::ShortFormat);
+        cache.time = locale.timeFormat(QLocale::LongFormat);
+        cache.bySecond.clear();
+    }
+    const qint64 second = local.toSecsSinceEpoch();
+    if (const auto it = cache.bySecond.constFind(second); it != cache.bySecond.cend()) return *it;
+
+    QString text = locale.toString(local.date(), cache.date);
     const QTime time = local.time();
-    if (time.hour() == 0 && time.minute() == 0 && time.second() == 0) return date;
-    return date + u' ' + locale.toString(local, locale.timeFormat(QLocale::LongFormat));
+    if (time.hour() != 0 || time.minute() != 0 || time.second() != 0)
+        text += u' ' + locale.toString(local, cache.time);
+    if (cache.bySecond.size() >= 4096) cache.bySecond.clear();
+    cache.bySecond.insert(second, text);
+    return text;
 }
 
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
 #include <QFrame>
-#include <QPixmap>
+#include <QImage>
 #include <cstdint>
 
-// A bordered picture box for persistent drawing: what is drawn goes into a pixmap the size of the
+// A bordered picture box for persistent drawing: what is drawn goes into an image the size of the
 // inside area, which survives repainting and keeps its content when the box is resized.
 // Coordinates are pixels from the inside top-left corner.
 class ProgressStrip : public QFrame {
@@ -24,7 +24,7 @@ public:
     void DrawLine(int x1, int y1, int x2, int y2);
 
     // The drawing, the size of the inside area.
-    const QPixmap& Image() const;
+    const QImage& Image() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,5 +35,5 @@ private:
 
     uint32_t backColor_;
     uint32_t foreColor_ = 0;
-    mutable QPixmap image_;
+    mutable QImage image_;
 };

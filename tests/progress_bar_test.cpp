@@ -18,7 +18,7 @@ protected:
         strip.resize(665, 9);
         strip.SetBackColor(kBack);
     }
-    QImage Image() const { return strip.Image().toImage(); }
+    QImage Image() const { return strip.Image(); }
     // The last column (from the left) that is not the back colour, or -1.
     int LastPainted() const {
         const QImage img = Image();
@@ -77,7 +77,7 @@ TEST_F(DrawProgressTest, GradientRunsFromTheSwappedColourToTheForeColour) {
         other.resize(width, 9);
         ResetLastPercent();
         ASSERT_TRUE(DrawProgress(&other, 100, kBack, kSearching, 3));
-        EXPECT_EQ(other.Image().toImage().pixel(0, 0), VbColor(0x37FFC).rgb()) << width;
+        EXPECT_EQ(other.Image().pixel(0, 0), VbColor(0x37FFC).rgb()) << width;
     }
 }
 
@@ -146,7 +146,7 @@ TEST(ProgressStrip, KeepsItsDrawingWhenResized) {
     strip.SetForeColor(0xFF);
     strip.DrawLine(3, 0, 3, 9);
     strip.resize(204, 19);
-    const QImage img = strip.Image().toImage();
+    const QImage img = strip.Image();
     EXPECT_EQ(img.size(), QSize(200, 15));
     EXPECT_EQ(img.pixel(3, 4), QColor(255, 0, 0).rgb());
     EXPECT_EQ(img.pixel(3, 10), QColor(255, 255, 255).rgb());  // the new area has the back colour

@@ -8,6 +8,7 @@
 #include "platform/vb_color.h"
 #include "ui/main/extract_form.h"
 #include "ui/main/rep_form.h"
+#include "ui/main/result_list.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,10 +18,14 @@
 #include <QTreeWidget>
 
 namespace {
-// Role of the result rows' tag: the preview caret after the file's combined block.
-constexpr int kTagRole = Qt::UserRole;
 constexpr uint32_t kMatchesColor = 0xFF0000;  // blue
+constexpr qint64 kRowFlushIntervalMs = 250;
 }  // namespace
+
+MainWindowRunHost::MainWindowRunHost(RepForm& form) : form_(form) {
+    boldFont_ = form_.ListView1->font();
+    boldFont_.setBold(true);
+}
 
 void MainWindowRunHost::SetStatusText(const QString& text) { form_.SetStatusText(text); }
 
@@ -46,32 +51,31 @@ void MainWindowRunHost::EnterBusyState(bool markedOnly) {
     form_.PreviewLbl->setText(QString());
     form_.setCursor(Qt::WaitCursor);
     form_.StopBtn->setVisible(true);
-    for (QPushButton* b : {form_.FindBtn, form_.RepBtn, form_.OptBtn, form_.ExtrBtn, form_.ShowLibBtn})
-        b->setEnabled(false);
-    form_.mnuFile->menuAction()->setEnabled(false);
-    form_.mView->menuAction()->setEnabled(false);
-    form_.mAbout->setEnabled(false);
-    form_.RTB1->setEnabled(false);
-    form_.ListView1->setEnabled(false);
+    SetRunControlsEnabled(false);
     form_.SetStatusText(QStringLiteral("Building file list..."));
     DoEvents();
 }
 
 void MainWindowRunHost::BeginIdleState() {
+    FlushRows();
     form_.setCursor(Qt::ArrowCursor);
     form_.ProgressBar->SetBackColor(kButtonFace);
 }
 
 void MainWindowRunHost::FinishIdleState() {
-    for (QPushButton* b : {form_.FindBtn, form_.RepBtn, form_.OptBtn, form_.ExtrBtn, form_.ShowLibBtn})
-        b->setEnabled(true);
-    form_.mnuFile->menuAction()->setEnabled(true);
-    form_.mView->menuAction()->setEnabled(true);
-    form_.mAbout->setEnabled(true);
+    SetRunControlsEnabled(true);
     form_.StopBtn->setVisible(false);
-    form_.RTB1->setEnabled(true);
-    form_.ListView1->setEnabled(true);
     form_.UpdateFindMode();
+}
+
+void MainWindowRunHost::SetRunControlsEnabled(bool enabled) {
+    for (QPushButton* b : {form_.FindBtn, form_.RepBtn, form_.OptBtn, form_.ExtrBtn, form_.ShowLibBtn})
+        b->setEnabled(enabled);
+    form_.mnuFile->menuAction()->setEnabled(enabled);
+    form_.mView->menuAction()->setEnabled(enabled);
+    form_.mAbout->setEnabled(enabled);
+    form_.RTB1->setEnabled(enabled);
+    form_.ListView1->setEnabled(enabled);
 }
 
 void MainWindowRunHost::DrawRunProgress(int32_t percent, uint32_t foreColor) {
@@ -79,6 +83,7 @@ void MainWindowRunHost::DrawRunProgress(int32_t percent, uint32_t foreColor) {
 }
 
 QList<RunHost::MarkedFile> MainWindowRunHost::MarkedRows() const {
+    // Only rows already in the list can carry a mark.
     QList<MarkedFile> marked;
     QTreeWidget* list = form_.ListView1;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
@@ -89,28 +94,43 @@ QList<RunHost::MarkedFile> MainWindowRunHost::MarkedRows() const {
 }
 
 void MainWindowRunHost::ClearResults() {
+    qDeleteAll(pendingRows_);
+    pendingRows_.clear();
     form_.ListView1->clear();
     form_.ListView1->setProperty("Sorted", false);
 }
 
-int MainWindowRunHost::ResultCount() const { return form_.ListView1->topLevelItemCount(); }
+int MainWindowRunHost::ResultCount() const {
+    return form_.ListView1->topLevelItemCount() + int(pendingRows_.size());
+}
 
 void MainWindowRunHost::AddResultRow(const ResultRow& row) {
     auto* item = new QTreeWidgetItem;
     item->setText(0, row.FileName);
     item->setIcon(0, form_.ImageList1);
-    QFont bold = form_.ListView1->font();
-    bold.setBold(true);
-    item->setFont(0, bold);
+    item->setFont(0, boldFont_);
     item->setText(1, row.Folder);
     item->setText(2, QString::number(row.Matches));
-    item->setForeground(2, VbColor(kMatchesColor));
+    static const QBrush matchesBrush(VbColor(kMatchesColor));
+    item->setForeground(2, matchesBrush);
     item->setText(3, QString::number(row.FileSize));
     item->setText(4, row.Modified);
-    item->setData(0, kTagRole, row.Tag);
+    item->setData(0, kResultTagRole, row.Tag);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, row.Marked ? Qt::Checked : Qt::Unchecked);
-    form_.ListView1->addTopLevelItem(item);
+    pendingRows_.append(item);
+    if (!lastFlush_.isValid()) lastFlush_.start();
+}
+
+void MainWindowRunHost::FlushRows() {
+    QTreeWidget* list = form_.ListView1;
+    if (!pendingRows_.isEmpty()) {
+        list->addTopLevelItems(pendingRows_);
+        // Like the list control, a list with rows has a selected row from the start.
+        if (!list->currentItem()) list->setCurrentItem(list->topLevelItem(0));
+    }
+    pendingRows_.clear();
+    lastFlush_.restart();
 }
 
 void MainWindowRunHost::RenderCombinedBlock(const QString& content, const QString& path,
@@ -139,4 +159,9 @@ void MainWindowRunHost::AddHistory(History which, const QString& value) {
     AddComboHistory(value, box);
 }
 
-void MainWindowRunHost::AfterFile() { YieldThrottled(); }
+void MainWindowRunHost::AfterFile() {
+    if (lastFlush_.isValid() && lastFlush_.elapsed() >= kRowFlushIntervalMs) FlushRows();
+    YieldThrottled();
+}
+
+void MainWindowRunHost::PassDone() { FlushRows(); }

@@ -1,5 +1,10 @@
 #pragma once
 #include "engine/run_host.h"
+#include <QElapsedTimer>
+#include <QFont>
+#include <QList>
+
+class QTreeWidgetItem;
 
 class RepForm;
 
@@ -7,7 +12,7 @@ class RepForm;
 // fills its status bar, progress strip, result list and preview.
 class MainWindowRunHost : public RunHost {
 public:
-    explicit MainWindowRunHost(RepForm& form) : form_(form) {}
+    explicit MainWindowRunHost(RepForm& form);
 
     void SetStatusText(const QString& text) override;
     void Yield() override;
@@ -40,7 +45,17 @@ public:
     void AddHistory(History which, const QString& value) override;
 
     void AfterFile() override;
+    void PassDone() override;
 
 private:
+    // Rows reach the list in batches: inserting them one by one makes the list lay out all its
+    // rows again at every repaint.
+    void FlushRows();
+    // The run buttons, the File and View menus, "About...", the preview and the list.
+    void SetRunControlsEnabled(bool enabled);
+
     RepForm& form_;
+    QList<QTreeWidgetItem*> pendingRows_;
+    QElapsedTimer lastFlush_;
+    QFont boldFont_;
 };

@@ -17,6 +17,7 @@
 #include "ui/main/extract_form.h"
 #include "ui/main/frm_about.h"
 #include "ui/main/main_window_run_host.h"
+#include "ui/main/result_list.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -195,6 +196,7 @@ RepForm::RepForm() {
     CreateControls();
     CreateMenus();
     SetTabOrder();
+    Results = new ResultList(*this);
     runHost_ = std::make_unique<MainWindowRunHost>(*this);
 
     // The design gives the client area, below the menu bar.
@@ -206,6 +208,10 @@ RepForm::RepForm() {
 RepForm::~RepForm() {
     if (g_instance == this) g_instance = nullptr;
 }
+
+void RepForm::ShowExecfile() { Results->ShowExecfile(); }
+
+void RepForm::mShowAll_Click() { Results->mShowAll_Click(); }
 
 void RepForm::CreateControls() {
     auto* client = new QWidget(this);
@@ -463,9 +469,22 @@ void RepForm::SetUpResultColumns() {
 
 void RepForm::SetStartDirText(const QString& text) { StartDir->setEditText(text); }
 
-void RepForm::SetStatusText(const QString& text) { statusPane_->setText(text); }
+void RepForm::SetStatusText(const QString& text) {
+    // A run names every file here; the pane takes the newest text when the window next gets a
+    // turn, not once per file.
+    statusText_ = text;
+    if (statusUpdatePending_) return;
+    statusUpdatePending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            statusUpdatePending_ = false;
+            statusPane_->setText(statusText_);
+        },
+        Qt::QueuedConnection);
+}
 
-QString RepForm::StatusText() const { return statusPane_->text(); }
+QString RepForm::StatusText() const { return statusText_; }
 
 QString RepForm::CompactPathToWidth(const QString& Path, const QFontMetrics& Metrics, int32_t Width) {
     return PathCompactPathA(Metrics, Path, Width);
@@ -652,7 +671,6 @@ void RepForm::mExportDetail_Click() {}
 void RepForm::mOpts_Click() {}
 void RepForm::OptBtn_Click() {}
 void RepForm::mViewExtrWin_Click() {}
-void RepForm::mShowAll_Click() {}
 void RepForm::mAllFound_Click() {}
 void RepForm::mRETest_Click() {}
 void RepForm::lvButtons_H1_Click() {}

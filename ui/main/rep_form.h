@@ -22,6 +22,7 @@ class QTimer;
 class QTreeWidget;
 class RichTextBox;
 class MainWindowRunHost;
+class ResultList;
 
 // The main window: the inputs of a run, the run buttons, the result list, the preview and the
 // status bar. Every control carries its design name as objectName.
@@ -51,6 +52,8 @@ public:
 
     // Redraws the single-file preview of the selected row at the current page.
     void ShowPreview();
+    // Opens the current result row's file with its associated program.
+    void ShowExecfile();
     // Draws the hits of Pattern in Content: a combined block appended during a run, or the
     // single-file page.
     void RenderPreview(const QString& Content, const QString& Path, const QString& Pattern, bool Combined);
@@ -139,6 +142,8 @@ public:
     // 1-based numbers of the first and last hit of the single-file page.
     int32_t PageFirstHit = 0;
     int32_t PageLastHit = 0;
+    // The result list's marking, keys, clicks, context menu and sorting.
+    ResultList* Results = nullptr;
 
 public slots:
     // Menu commands
@@ -189,6 +194,8 @@ private:
     void RunFromButton(bool replaceMode, bool extractMode);
 
     QLabel* statusPane_ = nullptr;
+    QString statusText_ = QStringLiteral("Ready.");
+    bool statusUpdatePending_ = false;
     std::unique_ptr<MainWindowRunHost> runHost_;
     bool runBusy_ = false;
     bool closeAfterRun_ = false;
