@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <charconv>
-#include <limits>
 #include <string>
 
 namespace {
@@ -40,6 +39,7 @@ double LeadingNumber(const QString& text) {
             negative = u == u'-';
             continue;
         } else if ((u == u'+' || u == u'-') && exponent && digits.back() == 'e') {
+            // the exponent's sign
         } else if (u == u'.' && !point && !exponent) {
             point = true;
         } else if ((u == u'e' || u == u'E' || u == u'd' || u == u'D') && mantissa && !exponent) {

@@ -321,7 +321,7 @@ TEST_F(SettingsStore, NumbersAreReadFromTheLeadingDecimalNumber) {
         int32_t endPrev;
     };
     const Case cases[] = {{" 100", 100}, {"-5", -5}, {"12abc", 12}, {"1 2 3", 123}, {"- 7", -7}, {"2.5", 2},
-                          {"3.5", 4},    {".5", 0},  {"1.5e1", 15}, {"1e", 1},      {"abc", 0},  {"--3", 0}};
+                          {"3.5", 4},    {".75", 1},  {"1.5e1", 15}, {"1e", 1},      {"abc", 0},  {"--3", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         SeedSettings({{"EndPrev", c.stored}, {"LinePrev", c.stored}});
