@@ -679,6 +679,6 @@ void RepForm::mInstructions_Click() {}
 void RepForm::mweb_Click() {}
 void RepForm::Picture2_Click() {}
 void RepForm::mweb2_Click() {}
-void RepForm::mAbout_Click() {}
+void RepForm::mAbout_Click() { frmAbout::Instance()->exec(); }
 void RepForm::FolderButton_Click() {}
 void RepForm::ShowLibBtn_Click() {}
