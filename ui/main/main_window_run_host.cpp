@@ -105,16 +105,12 @@ int MainWindowRunHost::ResultCount() const {
 }
 
 void MainWindowRunHost::AddResultRow(const ResultRow& row) {
-    auto* item = new QTreeWidgetItem;
-    item->setText(0, row.FileName);
+    auto* item = new QTreeWidgetItem(
+        {row.FileName, row.Folder, QString::number(row.Matches), QString::number(row.FileSize), row.Modified});
     item->setIcon(0, form_.ImageList1);
     item->setFont(0, boldFont_);
-    item->setText(1, row.Folder);
-    item->setText(2, QString::number(row.Matches));
     static const QBrush matchesBrush(VbColor(kMatchesColor));
     item->setForeground(2, matchesBrush);
-    item->setText(3, QString::number(row.FileSize));
-    item->setText(4, row.Modified);
     item->setData(0, kResultTagRole, row.Tag);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, row.Marked ? Qt::Checked : Qt::Unchecked);
