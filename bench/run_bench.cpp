@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/main_mod.h"
 #include "app/program_folder.h"
+#include "platform/rich_text_box.h"
 #include "ui/main/rep_form.h"
 #include <QAbstractButton>
 #include <QApplication>
@@ -79,8 +80,9 @@ int main(int argc, char** argv) {
 
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("wall_s=%.3f peak_rss_mb=%.1f rows=%d status=\"%s\"\n", seconds, usage.ru_maxrss / 1024.0,
-                form->ListView1->topLevelItemCount(), qPrintable(form->StatusText()));
+    std::printf("wall_s=%.3f peak_rss_mb=%.1f rows=%d preview_chars=%lld status=\"%s\"\n", seconds,
+                usage.ru_maxrss / 1024.0, form->ListView1->topLevelItemCount(),
+                static_cast<long long>(form->RTB1->Text().size()), qPrintable(form->StatusText()));
     std::fflush(stdout);
     std::_Exit(0);  // skip tearing down a large result list and preview
 }

@@ -238,7 +238,8 @@ void RichTextBox::Append(const QString& text) {
         runs_.push_back({from, insertIndex_});
         IncludeMetrics(format);
     }
-    text_.append(text);
+    // Copied, never shared: the caller's text may be raw data that it owns.
+    text_.append(text.constData(), text.size());
     const QChar* s = text_.constData();
     if (lineStarts_.back() == from && from > 0 && s[from - 1] == u'\r' && s[from] == u'\n')
         lineStarts_.pop_back();  // the CR at the old end now has its LF

@@ -460,9 +460,11 @@ TEST_F(ResultListTest, KeysSelectAllOrShowTheFirstPage) {
     EXPECT_EQ(List()->selectedItems().size(), 3);
     EXPECT_EQ(pages(), std::make_pair(7, 8));
 
-    // Moving with the arrow keys shows the first page, unless the combined preview is on.
+    // Moving with the arrow keys shows the first page, unless the combined preview is on. The
+    // drawing lowers the page's end to the file's hits.
     QTest::keyClick(List(), Qt::Key_Down);
-    EXPECT_EQ(pages(), std::make_pair(1, 42));
+    EXPECT_EQ(pages(), std::make_pair(1, List()->currentItem()->text(ResultColumn::Matches).toInt()));
+    EXPECT_TRUE(form->PreviewTitle.endsWith(List()->currentItem()->text(ResultColumn::FileName)));
     form->PageFirstHit = 7;
     QTest::keyClick(List(), Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_EQ(form->PageFirstHit, 7);
@@ -495,7 +497,8 @@ TEST_F(ResultListTest, LeftClickMovesTheCombinedPreviewOrShowsTheFirstPage) {
     App().LinePrev = 42;
     form->PageFirstHit = 7;
     click("a.txt");
-    EXPECT_EQ(std::make_pair(form->PageFirstHit, form->PageLastHit), std::make_pair(1, 42));
+    EXPECT_EQ(std::make_pair(form->PageFirstHit, form->PageLastHit), std::make_pair(1, 1));
+    EXPECT_TRUE(form->PreviewTitle.endsWith("a.txt"));
 }
 
 TEST_F(ResultListTest, ShowAllSwitchShowsItsCheckMarkWhileOff) {

@@ -115,6 +115,14 @@ TEST_F(RichTextBoxTest, AppendedPiecesKeepTheirFormats) {
     }
 }
 
+TEST_F(RichTextBoxTest, KeepsItsOwnCopyOfTextThatItDoesNotOwn) {
+    // A piece handed over as a view of the caller's buffer, into an empty box.
+    QString source = QStringLiteral("ab") + u'c';  // a buffer of its own, written in place below
+    box.SetSelText(QString::fromRawData(source.constData(), source.size()));
+    source[0] = u'x';
+    EXPECT_EQ(box.Text(), QStringLiteral("abc"));
+}
+
 TEST_F(RichTextBoxTest, EqualRunsMerge) {
     // Touching pieces in one format make one run, however they came to touch.
     AppendPieces(box, {{QStringLiteral("ab"), kBlack, false}, {QStringLiteral("cd"), kBlack, false}});

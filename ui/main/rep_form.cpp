@@ -16,6 +16,7 @@
 #include "engine/find_replace_run.h"
 #include "ui/main/extract_form.h"
 #include "ui/main/frm_about.h"
+#include "ui/main/hit_preview.h"
 #include "ui/main/main_window_run_host.h"
 #include "ui/main/result_list.h"
 #include <QAction>
@@ -198,6 +199,7 @@ RepForm::RepForm() {
     SetTabOrder();
     Results = new ResultList(*this);
     runHost_ = std::make_unique<MainWindowRunHost>(*this);
+    preview_ = std::make_unique<HitPreview>(*this);
 
     // The design gives the client area, below the menu bar.
     const int menuHeight = menuBar()->sizeHint().height();
@@ -359,6 +361,8 @@ void RepForm::CreateControls() {
     connect(lvButtons_H1, &QPushButton::clicked, this, &RepForm::lvButtons_H1_Click);
     connect(OptBtn, &QPushButton::clicked, this, &RepForm::OptBtn_Click);
     connect(Picture2, &ClickLabel::clicked, this, &RepForm::Picture2_Click);
+    connect(LineBackButton, &ClickLabel::clicked, this, &RepForm::LineBackButton_Click);
+    connect(LineFwdButton, &ClickLabel::clicked, this, &RepForm::LineFwdButton_Click);
     connect(SplashTimer, &QTimer::timeout, this, &RepForm::SplashTimer_Timer);
     FindText->lineEdit()->installEventFilter(this);
 }
@@ -661,9 +665,15 @@ void RepForm::RunFromButton(bool replaceMode, bool extractMode) {
     }
 }
 
-void RepForm::ShowPreview() {}
+void RepForm::ShowPreview() { preview_->ShowPreview(); }
 
-void RepForm::RenderPreview(const QString&, const QString&, const QString&, bool) {}
+void RepForm::RenderPreview(const QString& Content, const QString& Path, const QString& Pattern, bool Combined) {
+    preview_->RenderPreview(Content, Path, Pattern, Combined);
+}
+
+void RepForm::LineBackButton_Click() { preview_->LineBackButton_Click(); }
+void RepForm::LineFwdButton_Click() { preview_->LineFwdButton_Click(); }
+void RepForm::mAllFound_Click() { preview_->mAllFound_Click(); }
 
 // Commands whose windows and documents arrive with their own modules.
 void RepForm::mExportMatch_Click() {}
@@ -671,7 +681,6 @@ void RepForm::mExportDetail_Click() {}
 void RepForm::mOpts_Click() {}
 void RepForm::OptBtn_Click() {}
 void RepForm::mViewExtrWin_Click() {}
-void RepForm::mAllFound_Click() {}
 void RepForm::mRETest_Click() {}
 void RepForm::lvButtons_H1_Click() {}
 void RepForm::mBatch_Click() {}

@@ -23,6 +23,7 @@ class QTreeWidget;
 class RichTextBox;
 class MainWindowRunHost;
 class ResultList;
+class HitPreview;
 
 // The main window: the inputs of a run, the run buttons, the result list, the preview and the
 // status bar. Every control carries its design name as objectName.
@@ -165,6 +166,9 @@ public slots:
     void RepBtn_Click();
     void ExtrBtn_Click();
     void StopBtn_Click();
+    // Preview page labels
+    void LineBackButton_Click();
+    void LineFwdButton_Click();
     // Window commands
     void OptBtn_Click();
     void lvButtons_H1_Click();
@@ -197,6 +201,7 @@ private:
     QString statusText_ = QStringLiteral("Ready.");
     bool statusUpdatePending_ = false;
     std::unique_ptr<MainWindowRunHost> runHost_;
+    std::unique_ptr<HitPreview> preview_;
     bool runBusy_ = false;
     bool closeAfterRun_ = false;
 };

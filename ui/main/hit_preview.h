@@ -1,0 +1,40 @@
+#pragma once
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+
+class RepForm;
+
+// With `FromEnd` on, the characters after the last CR or LF of `Text`; off, the characters before
+// the first one; `Text` itself when it holds neither.
+QStringView ClipToLine(QStringView Text, bool FromEnd);
+
+// The hit preview of the main window's rich-text box: the single-file page of the selected row
+// and the combined blocks that a run appends. Every drawing reads the settings afresh and runs
+// the pattern again; nothing but the page bounds and the caption is kept between drawings.
+class HitPreview {
+public:
+    explicit HitPreview(RepForm& form) : form_(form) {}
+
+    // Redraws the single-file page of the selected row; any failure shows "Unable to show file.".
+    void ShowPreview();
+    // Draws the hits of Pattern in Content: a combined block appended at the caret (failures
+    // pass to the caller), or the single-file page.
+    void RenderPreview(const QString& Content, const QString& Path, const QString& Pattern, bool Combined);
+
+    void LineBackButton_Click();
+    void LineFwdButton_Click();
+    void mAllFound_Click();
+
+private:
+    struct Hit {
+        int start;
+        int length;
+    };
+    // False when a newer drawing started while this one yielded; it then leaves the box alone.
+    bool Draw(const QString& Content, const QString& Path, const QString& Pattern, bool Combined, uint64_t mine);
+    void TurnPage(int64_t step);
+
+    RepForm& form_;
+    uint64_t drawing_ = 0;  // counts the drawings started
+};
