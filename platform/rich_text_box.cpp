@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace {
 constexpr int kMargin = 2;  // pixels between the frame and the text
@@ -238,8 +239,10 @@ void RichTextBox::Append(const QString& text) {
         runs_.push_back({from, insertIndex_});
         IncludeMetrics(format);
     }
-    // Copied, never shared: the caller's text may be raw data that it owns.
-    text_.append(text.constData(), text.size());
+    // Copied, never shared: the caller's text may be raw data that it owns. Growing by resize
+    // keeps the buffer's geometric growth at a fraction of append's cost per call.
+    text_.resize(from + text.size());
+    std::memcpy(text_.data() + from, text.constData(), size_t(text.size()) * sizeof(QChar));
     const QChar* s = text_.constData();
     if (lineStarts_.back() == from && from > 0 && s[from - 1] == u'\r' && s[from] == u'\n')
         lineStarts_.pop_back();  // the CR at the old end now has its LF

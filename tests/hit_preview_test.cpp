@@ -146,6 +146,8 @@ TEST_F(HitPreviewTest, DrawsEachHitInItsLineWithContextGapsAndLineNumbers) {
         {"seven-digit line number", QString(1234566, u'\n') + "cat", 1, "{N:1234567 | }{M:cat}\r\n\r\n"},
         {"CR-only lines count the CRs", "one\rtwo\rx cat\r", 1, "{N:000003 | }x {M:cat}\r\n\r\n"},
         {"a lone LF in a CR LF text opens no numbered line", "a\nb\r\ncat", 1, "{N:000002 | }{M:cat}\r\n\r\n"},
+        {"one CR LF after thousands of lone CRs makes CR LF the sequence", QString("x\r").repeated(3000) + "cat\r\n", 1,
+         "{N:000001 | }{M:cat}\r\n\r\n"},
         {"context from the line's start only", "first line\r\n0123456789cat", 1,
          "{N:000002 | }0123456789{M:cat}\r\n\r\n"},
         {"context and tail bounded by EndPrev", "abcdefcatghijkl", 1, "{N:000001 | }def{M:cat}ghi\r\n\r\n", 3},

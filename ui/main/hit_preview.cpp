@@ -37,12 +37,19 @@ const Look kMatch{VbColor(0x0000FF), true};
 // The line-break sequence that line numbers count.
 enum class LineBreak { CrLf, Cr, Lf };
 
-// CR LF if the text holds one, else CR if it holds one, else LF.
+// CR LF if the text holds one, else CR if it holds one, else LF. Pairs are looked for block by
+// block with a test that the compiler vectorises; a text of lone CRs is scanned once.
 LineBreak LineBreakOf(QStringView text) {
-    qsizetype i = text.indexOf(u'\r');
-    if (i < 0) return LineBreak::Lf;
-    for (; i >= 0; i = text.indexOf(u'\r', i + 1))
-        if (i + 1 < text.size() && text[i + 1] == u'\n') return LineBreak::CrLf;
+    const qsizetype first = text.indexOf(u'\r');
+    if (first < 0) return LineBreak::Lf;
+    const char16_t* s = text.utf16();
+    const qsizetype last = text.size() - 1;  // a pair starts before the last character
+    for (qsizetype from = first; from < last; from += 4096) {
+        const qsizetype end = std::min<qsizetype>(last, from + 4096);
+        uint16_t pair = 0;
+        for (qsizetype j = from; j < end; ++j) pair |= (s[j] == u'\r') & (s[j + 1] == u'\n');
+        if (pair) return LineBreak::CrLf;
+    }
     return LineBreak::Cr;
 }
 
@@ -103,8 +110,10 @@ void Insert(RichTextBox* box, QStringView piece, const Look& look) {
 // Two pieces of one look, inserted as one.
 void Insert(RichTextBox* box, QStringView piece, QStringView more, const Look& look) {
     static QString joined;  // keeps its buffer from call to call
-    joined.resize(0);
-    joined.append(piece).append(more);
+    joined.resize(piece.size() + more.size());
+    QChar* out = joined.data();
+    std::copy(piece.begin(), piece.end(), out);
+    std::copy(more.begin(), more.end(), out + piece.size());
     Insert(box, joined, look);
 }
 
@@ -138,13 +147,16 @@ QTreeWidgetItem* SelectedRow(QTreeWidget* list) {
 }  // namespace
 
 QStringView ClipToLine(QStringView Text, bool FromEnd) {
+    // Characters above CR (13) are never line breaks, which settles most with one test.
+    const auto isBreak = [](char16_t c) { return c <= u'\r' && (c == u'\r' || c == u'\n'); };
+    const char16_t* s = Text.utf16();
     if (FromEnd) {
         qsizetype i = Text.size();
-        while (i > 0 && Text[i - 1] != u'\r' && Text[i - 1] != u'\n') --i;
+        while (i > 0 && !isBreak(s[i - 1])) --i;
         return Text.sliced(i);
     }
     qsizetype i = 0;
-    while (i < Text.size() && Text[i] != u'\r' && Text[i] != u'\n') ++i;
+    while (i < Text.size() && !isBreak(s[i])) ++i;
     return Text.first(i);
 }
 
