@@ -328,3 +328,29 @@ TEST_F(RunTest, ClosingTheWindowDuringARunStopsItAndEndsCleanly) {
     }));
     EXPECT_EQ(RepForm::Existing(), nullptr);
 }
+
+TEST_F(RunTest, AfterARunTheButtonsShowTheRightPreview) {
+    WriteFile(P("a.txt"), "one cat\r\n");
+    struct Case {
+        const char* name;
+        bool replace;
+        bool combined;
+        QString startsWith;  // the preview's text afterwards
+    };
+    const Case cases[] = {
+        {"find, single-file preview", false, false, "000001 | one cat"},
+        {"find, combined preview stays", false, true, ""},  // empty: the block's header, below
+        {"replace, single-file preview replaces the combined one", true, true, "000001 | one dog"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(P("a.txt"), "one cat\r\n");
+        App().PreviewAll = c.combined;
+        App().ShowLineNos = true;
+        SetInputs("cat", "dog");
+        Click(c.replace ? form->RepBtn : form->FindBtn, {QMessageBox::Yes});
+        ASSERT_NE(form->ListView1->currentItem(), nullptr);
+        const QString expected = c.startsWith.isEmpty() ? P("a.txt") + "  (1 Found)\r\n" : c.startsWith;
+        EXPECT_TRUE(form->RTB1->Text().startsWith(expected)) << form->RTB1->Text().toStdString();
+    }
+}
