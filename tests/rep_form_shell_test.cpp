@@ -3,6 +3,7 @@
 #include "tests/reg_test_support.h"
 #include "tests/rep_form_fixture.h"
 #include "tests/test_support.h"
+#include "platform/file_dialog.h"
 #include "ui/main/rep_form.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QTest>
 #include "tests/test_support.h"
+#include "platform/file_dialog.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -129,3 +131,37 @@ TEST_F(RepFormShell, ExitHidesTheWindowAndClosesEveryWindow) {
 }
 
 }  // namespace
+
+TEST_F(RepFormShell, FolderButtonPicksTheStartFolder) {
+    QList<DialogRequest> asked;
+    QString answer;
+    bool fail = false;
+    SetDialogHookForTest([&](const DialogRequest& r) {
+        asked.append(r);
+        if (fail) throw std::runtime_error("picker broke");
+        return answer;
+    });
+    App().LastDir.clear();
+    form->StartDir->setEditText("typed");
+
+    answer = "";  // cancelled: nothing changes
+    QTest::mouseClick(form->FolderButton, Qt::LeftButton);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].kind, DialogRequest::Kind::Folder);
+    EXPECT_EQ(asked[0].startFolder, "/");
+    EXPECT_EQ(form->StartDir->currentText(), "typed");
+    EXPECT_EQ(App().LastDir, "/");
+
+    answer = "/tmp";
+    QTest::mouseClick(form->FolderButton, Qt::LeftButton);
+    EXPECT_EQ(form->StartDir->currentText(), "/tmp");
+    EXPECT_EQ(App().LastDir, "/tmp");
+
+    fail = true;
+    BoxAnswerer boxes;
+    QTest::mouseClick(form->FolderButton, Qt::LeftButton);
+    SetDialogHookForTest({});
+    EXPECT_EQ(boxes.Texts(), QStringList{"Error selecting folder."});
+    EXPECT_EQ(boxes.seen.value(0).icon, QMessageBox::NoIcon);
+    EXPECT_EQ(form->StartDir->currentText(), "/tmp");
+}

@@ -136,11 +136,7 @@ void MainWindowRunHost::RenderCombinedBlock(const QString& content, const QStrin
 
 int32_t MainWindowRunHost::PreviewCaret() const { return form_.RTB1->SelStart(); }
 
-void MainWindowRunHost::ShowExtractWindow() {
-    ExtractForm* extract = ExtractForm::Instance();
-    extract->show();
-    extract->raise();
-}
+void MainWindowRunHost::ShowExtractWindow() { form_.mViewExtrWin_Click(); }
 
 void MainWindowRunHost::EnableMarkedChk() { form_.MarkedChk->setEnabled(true); }
 

@@ -7,6 +7,8 @@
 #include "platform/control_geometry.h"
 #include "platform/design_font.h"
 #include "platform/events.h"
+#include "platform/folder_dialog.h"
+#include "platform/message_box.h"
 #include "platform/path_compact.h"
 #include "platform/progress_strip.h"
 #include "platform/rich_text_box.h"
@@ -675,12 +677,30 @@ void RepForm::LineBackButton_Click() { preview_->LineBackButton_Click(); }
 void RepForm::LineFwdButton_Click() { preview_->LineFwdButton_Click(); }
 void RepForm::mAllFound_Click() { preview_->mAllFound_Click(); }
 
+void RepForm::FolderButton_Click() {
+    try {
+        AppState& s = App();
+        if (s.LastDir.isEmpty()) s.LastDir = QStringLiteral("/");
+        const QString folder = BrowseForFolder(QStringLiteral("Select Folder:"), s.LastDir, false);
+        if (folder.isEmpty()) return;
+        StartDir->setEditText(folder);
+        s.LastDir = folder;
+    } catch (...) {
+        MsgBox(QStringLiteral("Error selecting folder."));
+    }
+}
+
+void RepForm::mViewExtrWin_Click() {
+    ExtractForm* extract = ExtractForm::Instance();
+    extract->show();
+    extract->raise();
+}
+
 // Commands whose windows and documents arrive with their own modules.
 void RepForm::mExportMatch_Click() {}
 void RepForm::mExportDetail_Click() {}
 void RepForm::mOpts_Click() {}
 void RepForm::OptBtn_Click() {}
-void RepForm::mViewExtrWin_Click() {}
 void RepForm::mRETest_Click() {}
 void RepForm::lvButtons_H1_Click() {}
 void RepForm::mBatch_Click() {}
@@ -689,5 +709,4 @@ void RepForm::mweb_Click() {}
 void RepForm::Picture2_Click() {}
 void RepForm::mweb2_Click() {}
 void RepForm::mAbout_Click() { frmAbout::Instance()->exec(); }
-void RepForm::FolderButton_Click() {}
 void RepForm::ShowLibBtn_Click() {}
