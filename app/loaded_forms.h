@@ -4,6 +4,24 @@
 #include <QPointer>
 #include <QWidget>
 
+// The one instance of a window class: created on first use, forgotten when it is destroyed.
+template <class Form>
+class FormSlot {
+public:
+    template <class Make>
+    static Form* Get(Make make) {
+        if (!form_) form_ = make();
+        return form_;
+    }
+    static Form* Existing() { return form_; }
+    static void Forget(const Form* form) {
+        if (form_ == form) form_ = nullptr;
+    }
+
+private:
+    static inline Form* form_ = nullptr;
+};
+
 // The program's windows in load order. A window is "loaded" from its registration until it is
 // unloaded (closed for good) or destroyed.
 class LoadedForms : public QObject {

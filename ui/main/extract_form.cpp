@@ -7,16 +7,11 @@
 #include "platform/rich_text_box.h"
 #include <QTextCursor>
 
-namespace {
-ExtractForm* g_instance = nullptr;
-}
-
 ExtractForm* ExtractForm::Instance() {
-    if (!g_instance) g_instance = new ExtractForm;
-    return g_instance;
+    return FormSlot<ExtractForm>::Get([] { return new ExtractForm; });
 }
 
-ExtractForm* ExtractForm::Existing() { return g_instance; }
+ExtractForm* ExtractForm::Existing() { return FormSlot<ExtractForm>::Existing(); }
 
 ExtractForm::ExtractForm() {
     setObjectName(QStringLiteral("ExtractForm"));
@@ -30,7 +25,7 @@ ExtractForm::ExtractForm() {
 }
 
 ExtractForm::~ExtractForm() {
-    if (g_instance == this) g_instance = nullptr;
+    FormSlot<ExtractForm>::Forget(this);
 }
 
 void ExtractForm::AppendAtEnd(const QString& block) {

@@ -5,16 +5,11 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace {
-frmAbout* g_instance = nullptr;
-}
-
 frmAbout* frmAbout::Instance() {
-    if (!g_instance) g_instance = new frmAbout;
-    return g_instance;
+    return FormSlot<frmAbout>::Get([] { return new frmAbout; });
 }
 
-frmAbout* frmAbout::Existing() { return g_instance; }
+frmAbout* frmAbout::Existing() { return FormSlot<frmAbout>::Existing(); }
 
 frmAbout::frmAbout() {
     setObjectName(QStringLiteral("frmAbout"));
@@ -35,7 +30,7 @@ frmAbout::frmAbout() {
 }
 
 frmAbout::~frmAbout() {
-    if (g_instance == this) g_instance = nullptr;
+    FormSlot<frmAbout>::Forget(this);
 }
 
 void frmAbout::CmdOK_Click() { close(); }

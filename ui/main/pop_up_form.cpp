@@ -10,16 +10,11 @@
 #include <QMenu>
 #include <QTreeWidget>
 
-namespace {
-PopUpForm* g_instance = nullptr;
-}  // namespace
-
 PopUpForm* PopUpForm::Instance() {
-    if (!g_instance) g_instance = new PopUpForm;
-    return g_instance;
+    return FormSlot<PopUpForm>::Get([] { return new PopUpForm; });
 }
 
-PopUpForm* PopUpForm::Existing() { return g_instance; }
+PopUpForm* PopUpForm::Existing() { return FormSlot<PopUpForm>::Existing(); }
 
 PopUpForm::PopUpForm() {
     setObjectName(QStringLiteral("PopUpForm"));
@@ -58,7 +53,7 @@ PopUpForm::PopUpForm() {
 }
 
 PopUpForm::~PopUpForm() {
-    if (g_instance == this) g_instance = nullptr;
+    FormSlot<PopUpForm>::Forget(this);
 }
 
 ResultList* PopUpForm::Results() {

@@ -40,7 +40,6 @@
 #include <limits>
 
 namespace {
-RepForm* g_instance = nullptr;
 
 // Design values of the window: client area and its top-left corner on the screen, in twips.
 constexpr double kClientWidth = 10335;
@@ -181,14 +180,14 @@ QAction* AddSeparator(QMenu* menu, const char* name) {
 }  // namespace
 
 RepForm* RepForm::Instance() {
-    if (!g_instance) {
-        g_instance = new RepForm;
-        g_instance->Form_Load();
-    }
-    return g_instance;
+    if (RepForm* form = FormSlot<RepForm>::Existing()) return form;
+    // Loading reads the settings into the window, which finds it through Instance().
+    RepForm* form = FormSlot<RepForm>::Get([] { return new RepForm; });
+    form->Form_Load();
+    return form;
 }
 
-RepForm* RepForm::Existing() { return g_instance; }
+RepForm* RepForm::Existing() { return FormSlot<RepForm>::Existing(); }
 
 RepForm::RepForm() {
     setObjectName(QStringLiteral("RepForm"));
@@ -210,7 +209,7 @@ RepForm::RepForm() {
 }
 
 RepForm::~RepForm() {
-    if (g_instance == this) g_instance = nullptr;
+    FormSlot<RepForm>::Forget(this);
 }
 
 void RepForm::ShowExecfile() { Results->ShowExecfile(); }
