@@ -14,7 +14,7 @@ void SetTwipsTop(QWidget* control, double top);
 // A negative (or non-finite) size is refused: nothing changes and the result is false.
 bool SetTwipsWidth(QWidget* control, double width);
 bool SetTwipsHeight(QWidget* control, double height);
-// Places a control at its designed position and size.
+// Places a control at its given position and size, in twips.
 void SetTwipsGeometry(QWidget* control, double left, double top, double width, double height);
 
 // A window's outer size in twips: its frame geometry, frame, title bar and menu bar included.

@@ -37,7 +37,7 @@ QString OpenFileDialog(const QString& Filter, const QString& DefExt, const QStri
 // Qt's name filters for a filter text as the dialogs take it.
 QStringList ConvertFilter(const QString& filter);
 
-// A start folder of the design in this system's form: "C:\" is the home folder, "\" is "/".
+// A Windows-style start folder in this system's form: "C:\" is the home folder, "\" is "/".
 QString DialogStartFolder(const QString& folder);
 
 // Shows the dialog that `request` describes, modal, and returns the chosen path (empty when

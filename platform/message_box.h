@@ -2,7 +2,7 @@
 #include <QString>
 
 // Every message of the program goes through MsgBox: a modal QMessageBox with a title, one of the
-// design's icons and OK or Yes/No.
+// Windows message icons and OK or Yes/No.
 enum class MsgIcon { None, Critical, Exclamation, Information, Question };
 enum class MsgButtons { Ok, YesNo };
 enum class MsgResult { Ok, Yes, No };

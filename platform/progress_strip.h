@@ -11,7 +11,7 @@ class ProgressStrip : public QFrame {
 public:
     explicit ProgressStrip(QWidget* parent = nullptr);
 
-    // Colours are design values (blue-green-red, or &H8000000F for the button face).
+    // Colours are window colour values (blue-green-red, or &H8000000F for the button face).
     uint32_t BackColor() const { return backColor_; }
     // Setting the back colour wipes the drawing, also when the colour stays the same.
     void SetBackColor(uint32_t color);

@@ -1,4 +1,4 @@
-#include "platform/design_font.h"
+#include "platform/window_font.h"
 #include "platform/path_compact.h"
 #include "ui/main/rep_form.h"
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@ namespace {
 
 class PathCompact : public ::testing::Test {
 protected:
-    QFontMetrics fm{DesignFont(QStringLiteral("MS Sans Serif"), 8.25)};
+    QFontMetrics fm{WindowFont(QStringLiteral("MS Sans Serif"), 8.25)};
     int Width(const QString& s) const { return fm.horizontalAdvance(s); }
 };
 

@@ -97,14 +97,14 @@ TEST_F(RepFormLayout, ResizingAndDraggingTheSplitter) {
         std::function<void()> act;
         std::vector<Expect> expect;
     };
-    const auto designedWidths =
+    const auto startWidths =
         Horizontal(10215, 8535, 9975, 9855, 9975, 9135, 7980, 3255, 6240, 5760, 4695);
     const auto widths13500 =
         Horizontal(13155, 11550, 12810, 12765, 12810, 12090, 11055, 6300, 9315, 8820, 7710);
     const Step steps[] = {
         {"10500 x 9600: no width changes",
          [&] { ResizeOuter(700, 640); },
-         Join(Vertical(3240, 3375, 6420, 2895, 2490, 2430, 3090), designedWidths)},
+         Join(Vertical(3240, 3375, 6420, 2895, 2490, 2430, 3090), startWidths)},
         {"10501 wide: every width and left follows",
          [&] { form->ArrangeControlsFor(10501, 9600); },
          Join(Vertical(3240, 3375, 6420, 2895, 2490, 2430, 3090),

@@ -8,9 +8,9 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
-// Saves pictures of the main window at its designed size for a person to look at. Runs only when
+// Saves pictures of the main window at its normal size for a person to look at. Runs only when
 // SCRIVELMOOR_SCREENSHOT_DIR names the folder to write to (tests/screenshot.sh under Xvfb).
-TEST(RepFormScreenshot, SavesTheMainWindowAtItsDesignedSize) {
+TEST(RepFormScreenshot, SavesTheMainWindowAtItsNormalSize) {
     const QString dir = qEnvironmentVariable("SCRIVELMOOR_SCREENSHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "SCRIVELMOOR_SCREENSHOT_DIR is not set";
     ASSERT_TRUE(QDir().mkpath(dir));

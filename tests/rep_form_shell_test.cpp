@@ -108,7 +108,7 @@ TEST_F(RepFormShell, PageLabelsTakeClicksOnlyWhileEnabled) {
         SCOPED_TRACE(label->objectName().toStdString());
         QSignalSpy clicks(label, &ClickLabel::clicked);
         QTest::mouseClick(label, Qt::LeftButton);
-        EXPECT_EQ(clicks.count(), 0);  // designed disabled
+        EXPECT_EQ(clicks.count(), 0);  // disabled from the start
         label->setEnabled(true);
         QTest::mouseClick(label, Qt::LeftButton);
         EXPECT_EQ(clicks.count(), 1);

@@ -311,7 +311,7 @@ TEST_F(SettingsStore, AKeyWithoutValuesLoadsByTheLoadRulesNotTheDefaults) {
         EXPECT_EQ(box->count(), 0);
         EXPECT_EQ(box->currentText(), "");
     }
-    EXPECT_EQ(TwipsTop(form->DragLine), 3240);  // designed
+    EXPECT_EQ(TwipsTop(form->DragLine), 3240);  // its starting place
     EXPECT_TRUE(boxes.seen.isEmpty());
 }
 

@@ -5,7 +5,7 @@
 #include "app/settings_store.h"
 #include "platform/click_label.h"
 #include "platform/control_geometry.h"
-#include "platform/design_font.h"
+#include "platform/window_font.h"
 #include "platform/events.h"
 #include "platform/folder_dialog.h"
 #include "platform/message_box.h"
@@ -41,7 +41,7 @@
 
 namespace {
 
-// Design values of the window: client area and its top-left corner on the screen, in twips.
+// The window's own values: client area and its top-left corner on the screen, in twips.
 constexpr double kClientWidth = 10335;
 constexpr double kClientHeight = 8970;
 constexpr double kClientLeft = 165;
@@ -101,7 +101,7 @@ void FitLabelToCaption(QLabel* label) {
     label->setGeometry(left, label->y(), width, height);
 }
 
-// Our fonts are not quite the design's: a right-aligned caption wider than its label widens the
+// Our fonts are not quite the Windows ones: a right-aligned caption wider than its label widens the
 // label to the left, but never past the inside edge of its container.
 void WidenLeftToCaption(QLabel* label) {
     const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text()) +
@@ -155,7 +155,7 @@ ClickLabel* MakePageLabel(QWidget* parent, const char* name, const QString& capt
     label->setText(caption);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    label->setFont(DesignFont(QStringLiteral("Arial"), 12, true));
+    label->setFont(WindowFont(QStringLiteral("Arial"), 12, true));
     SetLabelBackColor(label, 0xFF8080);
     SetTextColor(label, QPalette::WindowText, 0xFFFFFF);
     QPalette pal = label->palette();
@@ -202,7 +202,7 @@ RepForm::RepForm() {
     runHost_ = std::make_unique<MainWindowRunHost>(*this);
     preview_ = std::make_unique<HitPreview>(*this);
 
-    // The design gives the client area, below the menu bar.
+    // The sizes are of the client area, below the menu bar.
     const int menuHeight = menuBar()->sizeHint().height();
     setGeometry(TwipsToPx(kClientLeft), TwipsToPxY(kClientTop) - menuHeight, TwipsToPx(kClientWidth),
                 TwipsToPxY(kClientHeight) + menuHeight);
@@ -218,7 +218,7 @@ void RepForm::mShowAll_Click() { Results->mShowAll_Click(); }
 
 void RepForm::CreateControls() {
     auto* client = new QWidget(this);
-    client->setFont(DesignFont(kDefaultFont, 8.25));
+    client->setFont(WindowFont(kDefaultFont, 8.25));
     setCentralWidget(client);
 
     UpperFrame = MakeContainer(client, "UpperFrame", 1680, 120, 8535, 675);
@@ -236,12 +236,12 @@ void RepForm::CreateControls() {
     MidFrame = MakeContainer(client, "MidFrame", 1680, 900, 8535, 1035);
     Findcaption = MakeLabel(MidFrame, "Findcaption", QStringLiteral("Find:"), 525, 180, 435, 195,
                             Qt::AlignRight);
-    Findcaption->setFont(DesignFont(kDefaultFont, 8.25, true));
+    Findcaption->setFont(WindowFont(kDefaultFont, 8.25, true));
     FitLabelToCaption(Findcaption);
     FindText = MakeCombo(MidFrame, "FindText", 1020, 60, 4695, 315);
     Label4 = MakeLabel(MidFrame, "Label4", QStringLiteral("Replace:"), 180, 540, 780, 195,
                        Qt::AlignRight);
-    Label4->setFont(DesignFont(kDefaultFont, 8.25, true));
+    Label4->setFont(WindowFont(kDefaultFont, 8.25, true));
     FitLabelToCaption(Label4);
     RepText = MakeCombo(MidFrame, "RepText", 1020, 420, 4695, 315);
     ShowLibBtn = MakeButton(MidFrame, "ShowLibBtn", {}, 5760, 60, 375, 375,
@@ -261,7 +261,7 @@ void RepForm::CreateControls() {
                               540, 1815, 255);
     BatchLbl = MakeLabel(MidFrame, "BatchLbl", QStringLiteral("Batch Commands Queued"), 120, 120,
                          5415, 375);
-    BatchLbl->setFont(DesignFont(QStringLiteral("Trebuchet MS"), 9.75));
+    BatchLbl->setFont(WindowFont(QStringLiteral("Trebuchet MS"), 9.75));
     SetTextColor(BatchLbl, QPalette::WindowText, 0xFF0000);
     BatchLbl->hide();
     BatchCancelBtn = MakeButton(MidFrame, "BatchCancelBtn", QStringLiteral("Cancel Queue"), 120, 480,
@@ -270,10 +270,10 @@ void RepForm::CreateControls() {
 
     LowerFrame = Make<QGroupBox>(client, "LowerFrame", 60, 1980, 10215, 6735);
     ButtonsPic = Make<QWidget>(LowerFrame, "ButtonsPic", 120, 120, 10035, 495);
-    const QFont arial = DesignFont(QStringLiteral("Arial"), 8.25);
+    const QFont arial = WindowFont(QStringLiteral("Arial"), 8.25);
     FindBtn = MakeButton(ButtonsPic, "FindBtn", QStringLiteral("Find"), 60, 60, 1695, 375,
                          QStringLiteral(":/resources/find16.png"));
-    FindBtn->setFont(DesignFont(QStringLiteral("Arial"), 8.25, true));
+    FindBtn->setFont(WindowFont(QStringLiteral("Arial"), 8.25, true));
     SetTextColor(FindBtn, QPalette::ButtonText, 0x8000);
     RepBtn = MakeButton(ButtonsPic, "RepBtn", QStringLiteral("Replace"), 1500, 60, 1575, 375,
                         QStringLiteral(":/resources/replace16.png"));
@@ -325,7 +325,7 @@ void RepForm::CreateControls() {
     SetLabelBackColor(PreviewLbl, 0xFF0000);
     SetTextColor(PreviewLbl, QPalette::WindowText, 0xFFFFFF);
     RTB1 = Make<RichTextBox>(PrevFrame, "RTB1", 0, 360, 9855, 2415);
-    RTB1->setFont(DesignFont(QStringLiteral("Arial"), 9.75));
+    RTB1->setFont(WindowFont(QStringLiteral("Arial"), 9.75));
 
     Picture2 = Make<ClickLabel>(client, "Picture2", 120, 120, 1455, 1815);
     Picture2->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
@@ -340,7 +340,7 @@ void RepForm::CreateControls() {
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setFont(DesignFont(kDefaultFont, 8.25, true));
+    StatusBar1->setFont(WindowFont(kDefaultFont, 8.25, true));
     StatusBar1->setFixedHeight(TwipsToPxY(kStatusBarHeight));
     statusPane_ = new QLabel(QStringLiteral("Ready."), StatusBar1);
     StatusBar1->addWidget(statusPane_, 1);

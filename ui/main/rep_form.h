@@ -26,7 +26,7 @@ class ResultList;
 class HitPreview;
 
 // The main window: the inputs of a run, the run buttons, the result list, the preview and the
-// status bar. Every control carries its design name as objectName.
+// status bar. Every control carries its own name as objectName.
 class RepForm : public QMainWindow {
     Q_OBJECT
 public:

@@ -27,12 +27,12 @@ QString Caption(const QWidget* w) {
     return {};
 }
 
-// How a control's designed geometry shows once the window is loaded: as designed; sized to its
+// How a control's geometry shows once the window is loaded: as placed; sized to its
 // caption (right edge and top kept); or with its top or height set by the arrangement to the
-// window's height (checked by the layout tests), so only its left and width are as designed.
-enum class Fit { Designed, ToCaption, Arranged };
+// window's height (checked by the layout tests), so only its left and width are as placed.
+enum class Fit { AsPlaced, ToCaption, Arranged };
 
-struct ControlDesign {
+struct ControlPlacement {
     const char* name;
     const char* kind;  // the Qt class
     const char* container;
@@ -43,15 +43,15 @@ struct ControlDesign {
     double points;
     bool bold;
     const char* tooltip;
-    Fit fit = Fit::Designed;
+    Fit fit = Fit::AsPlaced;
 };
 
 const char* const kSans = "MS Sans Serif";
 
-// Every control of the main window as designed; "" container means the window's client area.
+// Every control of the main window as placed; "" container means the window's client area.
 // Each test process starts as a first run: the filter box then holds its seven patterns with
 // "*.txt" chosen, and the preview has the first run's font, Arial 10.
-const ControlDesign kControls[] = {
+const ControlPlacement kControls[] = {
     {"UpperFrame", "QFrame", "", "", 1680, 120, 8535, 675, true, true, kSans, 8.25, false, ""},
     {"ffiltLbl", "QLabel", "UpperFrame", "Filename/Filter:", 60, 180, 1095, 255, true, true, kSans, 8.25, false, "", Fit::ToCaption},
     {"FilterCombo", "QComboBox", "UpperFrame", "*.txt", 1200, 120, 2235, 315, true, true, kSans, 8.25, false, ""},
@@ -90,10 +90,10 @@ const ControlDesign kControls[] = {
     {"VLabel", "QLabel", "Picture2", "Version 1.1.2", 0, 1440, 1455, 255, true, true, kSans, 8.25, false, ""},
 };
 
-using RepFormDesign = RepFormTest;
+using RepFormControls = RepFormTest;
 
-TEST_F(RepFormDesign, EveryControlStandsAsDesigned) {
-    // The window's own design: the client area below the menu bar, the caption, the icon.
+TEST_F(RepFormControls, EveryControlStandsInPlace) {
+    // The window itself: the client area below the menu bar, the caption, the icon.
     EXPECT_EQ(form->objectName(), "RepForm");
     EXPECT_EQ(form->windowTitle(), "Scrivelmoor");
     EXPECT_FALSE(form->windowIcon().isNull());
@@ -104,7 +104,7 @@ TEST_F(RepFormDesign, EveryControlStandsAsDesigned) {
     EXPECT_EQ(PxToTwips(form->geometry().x() + area.x()), 165);
     EXPECT_EQ(PxToTwips(form->geometry().y() + area.y()), 555);
 
-    for (const ControlDesign& c : kControls) {
+    for (const ControlPlacement& c : kControls) {
         SCOPED_TRACE(c.name);
         QWidget* w = Find(c.name);
         ASSERT_NE(w, nullptr);
@@ -122,7 +122,7 @@ TEST_F(RepFormDesign, EveryControlStandsAsDesigned) {
             EXPECT_EQ(TwipsLeft(w), c.left);
             EXPECT_EQ(TwipsWidth(w), c.width);
         }
-        if (c.fit == Fit::Designed) {
+        if (c.fit == Fit::AsPlaced) {
             EXPECT_EQ(TwipsTop(w), c.top);
             EXPECT_EQ(TwipsHeight(w), c.height);
         } else if (c.fit == Fit::ToCaption) {
@@ -167,7 +167,7 @@ TEST_F(RepFormDesign, EveryControlStandsAsDesigned) {
     }
 }
 
-TEST_F(RepFormDesign, StatusBarImageListAndTimer) {
+TEST_F(RepFormControls, StatusBarImageListAndTimer) {
     QStatusBar* bar = form->findChild<QStatusBar*>("StatusBar1");
     ASSERT_EQ(bar, form->statusBar());
     EXPECT_EQ(form->StatusText(), "Ready.");
@@ -190,7 +190,7 @@ TEST_F(RepFormDesign, StatusBarImageListAndTimer) {
     EXPECT_EQ(timer->interval(), 577);
 }
 
-TEST_F(RepFormDesign, ResultListIsAReportWithFiveColumns) {
+TEST_F(RepFormControls, ResultListIsAReportWithFiveColumns) {
     QTreeWidget* list = form->ListView1;
     const QStringList captions = {"File Name", "Path", "Matches", "File Size", "Modified"};
     const double widths[] = {3000, 2500, 1000, 1000, 2000};
@@ -213,7 +213,7 @@ TEST_F(RepFormDesign, ResultListIsAReportWithFiveColumns) {
     EXPECT_EQ(form->ColumnSortDir, (QList<int32_t>{0, 1, 1, 1, 1, 1}));
 }
 
-TEST_F(RepFormDesign, MenuBarInItsOrder) {
+TEST_F(RepFormControls, MenuBarInItsOrder) {
     struct Item {
         const char* name;
         const char* caption;  // "-" for a separator
@@ -258,8 +258,8 @@ TEST_F(RepFormDesign, MenuBarInItsOrder) {
     EXPECT_EQ(form->mnuHelp->menuAction(), bar[3]);
 }
 
-TEST_F(RepFormDesign, TabOrderFollowsTheDesign) {
-    // The controls that take the focus, in their designed tab order.
+TEST_F(RepFormControls, TabOrderFollowsTheControlList) {
+    // The controls that take the focus, in their tab order.
     const QList<QWidget*> expected = {form->ListView1,   form->RTB1,         form->lvButtons_H1,
                                       form->StopBtn,     form->MarkedChk,    form->ExtrBtn,
                                       form->OptBtn,      form->FindBtn,      form->RepBtn,

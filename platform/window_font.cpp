@@ -1,7 +1,7 @@
-#include "platform/design_font.h"
+#include "platform/window_font.h"
 #include <QStringList>
 
-QFont DesignFont(const QString& family, double points, bool bold) {
+QFont WindowFont(const QString& family, double points, bool bold) {
     static const bool substituted = [] {
         QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                    QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
