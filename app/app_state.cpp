@@ -4,6 +4,10 @@ namespace {
 AppState g_state;
 }
 
-AppState& App() { return g_state; }
+AppState& App() {
+    return g_state;
+}
 
-void ResetAppState() { g_state = AppState{}; }
+void ResetAppState() {
+    g_state = AppState{};
+}

@@ -11,9 +11,13 @@ void LoadedForms::Register(QWidget* form) {
     connect(form, &QObject::destroyed, this, [this](QObject* o) { Remove(o); });
 }
 
-int LoadedForms::Count() const { return int(forms_.size()); }
+int LoadedForms::Count() const {
+    return int(forms_.size());
+}
 
-QWidget* LoadedForms::At(int index) const { return forms_.value(index); }
+QWidget* LoadedForms::At(int index) const {
+    return forms_.value(index);
+}
 
 bool LoadedForms::Contains(const QWidget* form) const {
     for (const auto& f : forms_)

@@ -5,8 +5,8 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);  // the program ends when its last window is unloaded
-    QObject::connect(&LoadedForms::Instance(), &LoadedForms::AllUnloaded, &app, &QApplication::quit,
-                     Qt::QueuedConnection);
+    QObject::connect(
+        &LoadedForms::Instance(), &LoadedForms::AllUnloaded, &app, &QApplication::quit, Qt::QueuedConnection);
     QStringList args = app.arguments();
     args.removeFirst();
     Main(args);

@@ -20,7 +20,9 @@ void EndProgramNow() {
     std::exit(0);
 }
 
-void SetEndProgramHook(std::function<void()> hook) { g_endHook = std::move(hook); }
+void SetEndProgramHook(std::function<void()> hook) {
+    g_endHook = std::move(hook);
+}
 
 QString CommandLineStartDir(const QStringList& arguments) {
     QString text = arguments.join(QLatin1Char(' '));

@@ -9,4 +9,6 @@ QString ProgramFolder() {
     return g_folder.isEmpty() ? QCoreApplication::applicationDirPath() : g_folder;
 }
 
-void SetProgramFolder(const QString& folder) { g_folder = folder; }
+void SetProgramFolder(const QString& folder) {
+    g_folder = folder;
+}

@@ -22,7 +22,9 @@ constexpr int kPatternsKept = 20;  // find and replacement histories
 constexpr int kPlacesKept = 10;    // folder and filter histories
 
 // An empty text, or the one NUL character that a value stored empty reads as.
-bool IsEmptyValue(const QString& v) { return v.isEmpty() || v == QString(QChar(0)); }
+bool IsEmptyValue(const QString& v) {
+    return v.isEmpty() || v == QString(QChar(0));
+}
 
 // The leading decimal number of a text: blanks are skipped, also between digits, and reading
 // stops at the first character that cannot continue the number; no number reads as 0.
@@ -64,7 +66,9 @@ double LeadingNumber(const QString& text) {
 }
 
 // A value read as a whole number; one too large for 32 bits throws "Overflow".
-int32_t WholeNumber(const QString& text) { return CInt32Checked(LeadingNumber(text)); }
+int32_t WholeNumber(const QString& text) {
+    return CInt32Checked(LeadingNumber(text));
+}
 
 // A placement value in twips; one that no window position can hold throws "Overflow".
 double PlacementNumber(const QString& text) {
@@ -93,7 +97,9 @@ QString SingleNumber(double v) {
     return QString::number(double(float(v)), 'g', 7).toUpper();
 }
 
-QString Flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+QString Flag(bool on) {
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
 
 void ApplyPreviewFont(RepForm& form) {
     form.RTB1->SetFontSize(App().Fsize);
@@ -175,8 +181,12 @@ void LoadValues(CRegistry& reg, RepForm& form) {
 // The built-in settings of a first run (no key yet); the key is created empty.
 void ApplyFirstRun(CRegistry& reg, RepForm& form) {
     AppState& s = App();
-    form.FilterCombo->addItems({QStringLiteral("*.txt"), QStringLiteral("*.log"), QStringLiteral("*.htm*;*.css"),
-                                QStringLiteral("*.php*;*.js"), QStringLiteral("*.csv"), QStringLiteral("*.ini"),
+    form.FilterCombo->addItems({QStringLiteral("*.txt"),
+                                QStringLiteral("*.log"),
+                                QStringLiteral("*.htm*;*.css"),
+                                QStringLiteral("*.php*;*.js"),
+                                QStringLiteral("*.csv"),
+                                QStringLiteral("*.ini"),
                                 QStringLiteral("*.c;*.cpp")});
     form.FilterCombo->setCurrentIndex(0);
     s.LastDir = QStringLiteral("/");  // the root folder; the folder box stays empty
@@ -230,10 +240,11 @@ void SaveSettings() {
             write(prefix + QString::number(i), i < combo->count() ? combo->itemText(i) : QString());
     };
 
-    write(QStringLiteral("Version"), QStringLiteral("%1.%2.%3")
-                                         .arg(SCRIVELMOOR_VERSION_MAJOR)
-                                         .arg(SCRIVELMOOR_VERSION_MINOR)
-                                         .arg(SCRIVELMOOR_VERSION_PATCH));
+    write(QStringLiteral("Version"),
+          QStringLiteral("%1.%2.%3")
+              .arg(SCRIVELMOOR_VERSION_MAJOR)
+              .arg(SCRIVELMOOR_VERSION_MINOR)
+              .arg(SCRIVELMOOR_VERSION_PATCH));
     write(QStringLiteral("LastFilter"), form->FilterCombo->currentText());
     write(QStringLiteral("LastDir"), form->StartDir->currentText());
     writeList(QStringLiteral("Find"), kPatternsKept, form->FindText);
@@ -272,8 +283,7 @@ void SaveSettings() {
     write(QStringLiteral("WinDragline"), SingleNumber(TwipsTop(form->DragLine)));
 
     // The values reach the disk when the key is closed; a failed write there is reported.
-    if (!reg.CloseKey())
-        MsgBox(QStringLiteral("Error writing settings to system registry."), MsgIcon::Exclamation);
+    if (!reg.CloseKey()) MsgBox(QStringLiteral("Error writing settings to system registry."), MsgIcon::Exclamation);
 }
 
 void AddComboHistory(const QString& Value, QComboBox* Combo) {

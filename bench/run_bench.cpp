@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
     const QString find = Arg(args, "--find");
     const bool replace = args.contains("--replace");
     if (dir.isEmpty() || find.isEmpty()) {
-        std::fprintf(stderr, "usage: run_bench --dir DIR --find TEXT [--replace TEXT] [--ignore-case] [--preview on|off]\n");
+        std::fprintf(stderr,
+                     "usage: run_bench --dir DIR --find TEXT [--replace TEXT] [--ignore-case] [--preview on|off]\n");
         return 2;
     }
 
@@ -78,11 +79,14 @@ int main(int argc, char** argv) {
     (replace ? form->RepBtn : form->FindBtn)->click();
     const double seconds = timer.nsecsElapsed() / 1e9;
 
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("wall_s=%.3f peak_rss_mb=%.1f rows=%d preview_chars=%lld status=\"%s\"\n", seconds,
-                usage.ru_maxrss / 1024.0, form->ListView1->topLevelItemCount(),
-                static_cast<long long>(form->RTB1->Text().size()), qPrintable(form->StatusText()));
+    std::printf("wall_s=%.3f peak_rss_mb=%.1f rows=%d preview_chars=%lld status=\"%s\"\n",
+                seconds,
+                usage.ru_maxrss / 1024.0,
+                form->ListView1->topLevelItemCount(),
+                static_cast<long long>(form->RTB1->Text().size()),
+                qPrintable(form->StatusText()));
     std::fflush(stdout);
     std::_Exit(0);  // skip tearing down a large result list and preview
 }

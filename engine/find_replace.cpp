@@ -133,8 +133,8 @@ bool IsValidRegex(const QString& Pattern) {
     }
 }
 
-QString ReplaceText(const QString& Text, const QString& Find, const QString& Replacement, int32_t Start,
-                    int32_t Count, int32_t Compare) {
+QString ReplaceText(const QString& Text, const QString& Find, const QString& Replacement, int32_t Start, int32_t Count,
+                    int32_t Compare) {
     if (Find.isEmpty() || Count < 1) return Text;
     const Qt::CaseSensitivity cs = Compare != 0 ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const qsizetype first = Text.indexOf(Find, Start < 2 ? 0 : qsizetype(Start) - 1, cs);

@@ -23,8 +23,8 @@ bool IsValidRegex(const QString& Pattern);
 
 // Literal replace: at most `Count` occurrences of `Find`, the first one at or after the 1-based
 // position `Start`, left to right without overlap. `Compare` not 0 disregards case.
-QString ReplaceText(const QString& Text, const QString& Find, const QString& Replacement, int32_t Start,
-                    int32_t Count, int32_t Compare);
+QString ReplaceText(const QString& Text, const QString& Find, const QString& Replacement, int32_t Start, int32_t Count,
+                    int32_t Compare);
 
 // Decodes "\\" to a backslash and "\r", "\n", "\t" (either case) to CR, LF and TAB.
 QString DecodeReplacementEscapes(const QString& Replacement);

@@ -36,8 +36,7 @@ bool PrepareAndCheck(RunHost& host, RunInputs& in, bool replaceMode) {
             rep = DecodeReplacementEscapes(rep);
         }
         if (!IsValidRegex(find)) {
-            MsgBox(QStringLiteral("Regular Expression is invalid - please check syntax."),
-                   MsgIcon::Information);
+            MsgBox(QStringLiteral("Regular Expression is invalid - please check syntax."), MsgIcon::Information);
             return false;
         }
         qsizetype bad = -1;
@@ -51,9 +50,10 @@ bool PrepareAndCheck(RunHost& host, RunInputs& in, bool replaceMode) {
             return false;
         }
         if (replaceMode && rep.isEmpty()) {
-            const MsgResult r = MsgBox(
-                find + QStringLiteral("\r\n\r\nYou have chosen to replace this with nothing. Sure?"),
-                MsgIcon::Question, MsgButtons::YesNo);
+            const MsgResult r =
+                MsgBox(find + QStringLiteral("\r\n\r\nYou have chosen to replace this with nothing. Sure?"),
+                       MsgIcon::Question,
+                       MsgButtons::YesNo);
             if (r != MsgResult::Yes) return false;
         }
     }
@@ -92,8 +92,8 @@ struct PassCounters {
 };
 
 // One pass over the file list. Entries without hits are marked "." so that later passes skip them.
-void RunPass(RunHost& host, FileList& list, bool writingPass, bool extractMode, const RunInputs& in,
-             int32_t ignoreCase, bool markedOnly, PassCounters& c) {
+void RunPass(RunHost& host, FileList& list, bool writingPass, bool extractMode, const RunInputs& in, int32_t ignoreCase,
+             bool markedOnly, PassCounters& c) {
     AppState& s = App();
     if (list.Names.value(0).isEmpty()) return;
     const int lastIndex = int(list.Names.size()) - 1;
@@ -105,21 +105,19 @@ void RunPass(RunHost& host, FileList& list, bool writingPass, bool extractMode, 
             const int32_t percent = lastIndex == 0 ? 100 : CInt32(double(i) / lastIndex * 100.0);
             host.SetStatusText(verb + name);
             host.DrawRunProgress(percent, writingPass ? kReplaceColor : kSearchColor);
-            const int32_t hits = ProcessFile(host, path, writingPass, extractMode, in.finds, in.reps,
-                                             ignoreCase, c.itemCounter, markedOnly);
+            const int32_t hits = ProcessFile(
+                host, path, writingPass, extractMode, in.finds, in.reps, ignoreCase, c.itemCounter, markedOnly);
             host.AfterFile();
             c.totalHits += hits;
-            if (hits >= 1)
-                ++c.filesWithHits;
-            else
-                name = QStringLiteral(".");
+            if (hits >= 1) ++c.filesWithHits;
+            else name = QStringLiteral(".");
         }
         c.filesVisited = i + 1;
     }
 }
 
-void RunPassesAndReport(RunHost& host, RunInputs& in, FileList& list, bool replaceMode,
-                        bool markedOnly, bool extractMode, int32_t ignoreCase) {
+void RunPassesAndReport(RunHost& host, RunInputs& in, FileList& list, bool replaceMode, bool markedOnly,
+                        bool extractMode, int32_t ignoreCase) {
     AppState& s = App();
     int passesLeft = replaceMode ? 2 : 1;
     PassCounters c;
@@ -136,10 +134,10 @@ void RunPassesAndReport(RunHost& host, RunInputs& in, FileList& list, bool repla
         host.PassDone();
         if (replaceMode && passesLeft == 1 && c.totalHits >= 1 && !s.StopRequested) {
             host.SetStatusText(QStringLiteral("Replace Files?"));
-            const MsgResult r = MsgBox(QStringLiteral("Replace %1 occurences in %2 file(s) ?")
-                                           .arg(c.totalHits)
-                                           .arg(c.filesWithHits),
-                                       MsgIcon::Question, MsgButtons::YesNo);
+            const MsgResult r =
+                MsgBox(QStringLiteral("Replace %1 occurences in %2 file(s) ?").arg(c.totalHits).arg(c.filesWithHits),
+                       MsgIcon::Question,
+                       MsgButtons::YesNo);
             if (r == MsgResult::Yes) {
                 host.ClearResults();
             } else {
@@ -161,8 +159,9 @@ void RunPassesAndReport(RunHost& host, RunInputs& in, FileList& list, bool repla
             MsgBox(QStringLiteral("Replace operation stopped. Any replacements already made will not be undone."));
         QString text = status;
         if (s.ReadOnlySkipped > 0)
-            text += QStringLiteral("\r\nWarning! %1 of the above file(s) were Read-Only and their "
-                                   "replacements were not saved.")
+            text += QStringLiteral(
+                        "\r\nWarning! %1 of the above file(s) were Read-Only and their "
+                        "replacements were not saved.")
                         .arg(s.ReadOnlySkipped);
         MsgBox(text, MsgIcon::Information, MsgButtons::Ok, QStringLiteral("Replace Operation Complete"));
     } else {
@@ -171,10 +170,14 @@ void RunPassesAndReport(RunHost& host, RunInputs& in, FileList& list, bool repla
     }
     if (in.queueMode) s.LastPattern.clear();
     if (c.filesVisited == 0)
-        MsgBox(QStringLiteral("No files found in search path matching filter."), MsgIcon::Information,
-               MsgButtons::Ok, QStringLiteral("Search Complete"));
+        MsgBox(QStringLiteral("No files found in search path matching filter."),
+               MsgIcon::Information,
+               MsgButtons::Ok,
+               QStringLiteral("Search Complete"));
     else if (c.totalHits == 0)
-        MsgBox(QStringLiteral("No matches found in files."), MsgIcon::Information, MsgButtons::Ok,
+        MsgBox(QStringLiteral("No matches found in files."),
+               MsgIcon::Information,
+               MsgButtons::Ok,
                QStringLiteral("Search Complete"));
     if (extractMode && c.totalHits >= 1) host.ShowExtractWindow();
     if (markedOnly && host.ResultCount() >= 1) host.EnableMarkedChk();
@@ -233,8 +236,7 @@ void RunFindReplace(RunHost& host, bool ReplaceMode, bool MarkedOnly, bool Extra
         host.FinishIdleState();
     } catch (const std::exception& e) {
         host.BeginIdleState();
-        MsgBox(QStringLiteral("Error in Find/Replace process!\r\n") + ErrorDescription(e),
-               MsgIcon::Exclamation);
+        MsgBox(QStringLiteral("Error in Find/Replace process!\r\n") + ErrorDescription(e), MsgIcon::Exclamation);
         host.FinishIdleState();
         if (busy && MarkedOnly && host.ResultCount() >= 1) host.EnableMarkedChk();
     }

@@ -23,7 +23,9 @@ void ReportReadError(const QString& path, int err) {
     MsgBox(QStringLiteral("Error reading ") + path + QLatin1Char('\r') + QString::fromLocal8Bit(std::strerror(err)));
 }
 
-void ReportTooLarge(const QString& path) { MsgBox(path + QStringLiteral(" is too large to process.")); }
+void ReportTooLarge(const QString& path) {
+    MsgBox(path + QStringLiteral(" is too large to process."));
+}
 
 // Adds the file to an engine failure's description, so the run's report names it.
 [[noreturn]] void RethrowNamingFile(const VbError& e, const QString& path) {
@@ -46,7 +48,9 @@ void SaveNewText(const QString& path, const QByteArray& bytes, bool keepBackup) 
 
 }  // namespace
 
-void SetReadFaultForTest(std::function<int(const QString& path)> fault) { g_readFault = std::move(fault); }
+void SetReadFaultForTest(std::function<int(const QString& path)> fault) {
+    g_readFault = std::move(fault);
+}
 
 namespace {
 
@@ -138,9 +142,8 @@ QString BackupName(const QString& Path) {
     return b;
 }
 
-int32_t ProcessFile(RunHost& host, const QString& Path, bool DoReplace, bool ExtractMode,
-                    const QStringList& Finds, const QStringList& Reps, int32_t IgnoreCase,
-                    int32_t& ItemCounter, bool MarkedOnly) {
+int32_t ProcessFile(RunHost& host, const QString& Path, bool DoReplace, bool ExtractMode, const QStringList& Finds,
+                    const QStringList& Reps, int32_t IgnoreCase, int32_t& ItemCounter, bool MarkedOnly) {
     AppState& s = App();
     int32_t hits = 0;
     // The text buffer is kept from file to file, so a run does not allocate one per file.
@@ -158,8 +161,8 @@ int32_t ProcessFile(RunHost& host, const QString& Path, bool DoReplace, bool Ext
         for (int j = 0; j < Finds.size(); ++j) {
             const QString& find = Finds[j];
             if (find.isEmpty()) continue;
-            const int32_t n = ExtractMode ? ExtractMatches(content, find, ignoreCase)
-                                          : CountMatches(content, find, ignoreCase);
+            const int32_t n =
+                ExtractMode ? ExtractMatches(content, find, ignoreCase) : CountMatches(content, find, ignoreCase);
             hits += n;
             if (DoReplace) content = RegexReplace(content, Reps.value(j), find, ignoreCase);
             if (!DoReplace && s.PreviewAll && hits > 0) host.RenderCombinedBlock(content, Path, find);

@@ -11,9 +11,8 @@ QString ReadWholeFile(const QString& Path);
 // One pass's work on one candidate file: count (or extract), replace in a writing pass, feed the
 // combined preview, add the file's row, and save the new text. Returns the file's hit count.
 // Failures other than those it reports itself pass to the run.
-int32_t ProcessFile(RunHost& host, const QString& Path, bool DoReplace, bool ExtractMode,
-                    const QStringList& Finds, const QStringList& Reps, int32_t IgnoreCase,
-                    int32_t& ItemCounter, bool MarkedOnly);
+int32_t ProcessFile(RunHost& host, const QString& Path, bool DoReplace, bool ExtractMode, const QStringList& Finds,
+                    const QStringList& Reps, int32_t IgnoreCase, int32_t& ItemCounter, bool MarkedOnly);
 
 // Test seam: when set, a file whose path the hook answers with a non-zero error number fails to
 // read with that error.

@@ -41,8 +41,7 @@ public:
     virtual void AddResultRow(const ResultRow& row) = 0;
 
     // Combined preview: appends a file's block for one pattern.
-    virtual void RenderCombinedBlock(const QString& content, const QString& path,
-                                     const QString& pattern) = 0;
+    virtual void RenderCombinedBlock(const QString& content, const QString& path, const QString& pattern) = 0;
     virtual int32_t PreviewCaret() const = 0;
 
     // End of the run.

@@ -5,11 +5,9 @@
 
 namespace {
 // 0x80..0x9F of Windows-1252; the undefined five map to the C1 control of the same value.
-constexpr char16_t kHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 struct Tables {
     char16_t decode[256];
@@ -40,8 +38,8 @@ void DecodeAnsiInto(const char* data, qsizetype size, char16_t* out) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
         // 0x80-0x9F become 0x00-0x1F, every other byte a negative number or 0x20 and above.
         const __m128i shifted = _mm_sub_epi8(bytes, bias);
-        const __m128i inRange = _mm_and_si128(_mm_cmplt_epi8(shifted, limit),
-                                              _mm_cmpgt_epi8(shifted, _mm_set1_epi8(-1)));
+        const __m128i inRange =
+            _mm_and_si128(_mm_cmplt_epi8(shifted, limit), _mm_cmpgt_epi8(shifted, _mm_set1_epi8(-1)));
         for (unsigned mask = unsigned(_mm_movemask_epi8(inRange)); mask; mask &= mask - 1) {
             const int k = __builtin_ctz(mask);
             out[i + k] = dec[in[i + k]];

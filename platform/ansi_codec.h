@@ -6,7 +6,9 @@
 // bytes the code page leaves undefined to the C1 controls of the same value, so any file
 // decodes and re-encodes byte for byte.
 QString DecodeAnsi(const char* data, qsizetype size);
-inline QString DecodeAnsi(const QByteArray& bytes) { return DecodeAnsi(bytes.constData(), bytes.size()); }
+inline QString DecodeAnsi(const QByteArray& bytes) {
+    return DecodeAnsi(bytes.constData(), bytes.size());
+}
 
 // Decodes `size` bytes into `out`, which has room for `size` units.
 void DecodeAnsiInto(const char* data, qsizetype size, char16_t* out);

@@ -99,8 +99,7 @@ void CopyValueData(HKEY from, HKEY to) {
         DWORD type = 0, size = 0;
         if (RegQueryValueExA(from, names[i], &type, nullptr, &size) != ERROR_SUCCESS) continue;
         QByteArray data(size, '\0');
-        if (RegQueryValueExA(from, names[i], &type, reinterpret_cast<BYTE*>(data.data()), &size) ==
-            ERROR_SUCCESS)
+        if (RegQueryValueExA(from, names[i], &type, reinterpret_cast<BYTE*>(data.data()), &size) == ERROR_SUCCESS)
             RegSetValueExA(to, names[i], type, reinterpret_cast<const BYTE*>(data.constData()), size);
     }
 }
@@ -143,7 +142,9 @@ void DeleteSubKeys(HKEY key) {
 
 }  // namespace
 
-CRegistry::~CRegistry() { CloseKey(); }
+CRegistry::~CRegistry() {
+    CloseKey();
+}
 
 bool CRegistry::OpenKey(const QString& path) {
     CloseKey();
@@ -306,8 +307,7 @@ int32_t CRegistry::ReadInteger(const QString& name) {
     BYTE bytes[4] = {0, 0, 0, 0};
     DWORD type = 0, count = DWORD(qMin(dataSize, 4));
     if (RegQueryValueExA(KeyHandle, *Ansi(name), &type, bytes, &count) != ERROR_SUCCESS) return 0;
-    return int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                   uint32_t(bytes[3]) << 24);
+    return int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
 }
 
 std::optional<QByteArray> CRegistry::ReadBinary(const QString& name) {
@@ -317,8 +317,7 @@ std::optional<QByteArray> CRegistry::ReadBinary(const QString& name) {
     if (dataSize <= 0) return std::nullopt;
     QByteArray data(dataSize, '\0');
     DWORD type = 0, count = DWORD(dataSize);
-    if (RegQueryValueExA(KeyHandle, *Ansi(name), &type, reinterpret_cast<BYTE*>(data.data()), &count) !=
-        ERROR_SUCCESS)
+    if (RegQueryValueExA(KeyHandle, *Ansi(name), &type, reinterpret_cast<BYTE*>(data.data()), &count) != ERROR_SUCCESS)
         return std::nullopt;
     return data;
 }
@@ -343,8 +342,9 @@ bool CRegistry::WriteString(const QString& value, const QString& name) {
     auto data = Ansi(value.isEmpty() ? QString(QChar(u'\0')) : value);
     if (!ansiName || !data) return false;
     data->append('\0');
-    return RegSetValueExA(KeyHandle, *ansiName, type, reinterpret_cast<const BYTE*>(data->constData()),
-                          DWORD(data->size())) == ERROR_SUCCESS;
+    return RegSetValueExA(
+               KeyHandle, *ansiName, type, reinterpret_cast<const BYTE*>(data->constData()), DWORD(data->size())) ==
+           ERROR_SUCCESS;
 }
 
 bool CRegistry::WriteEnvironmentString(const QString& value, const QString& name) {
@@ -378,7 +378,10 @@ bool CRegistry::WriteBinary(const std::optional<QByteArray>& data, const QString
     if (data->isEmpty()) throw VbError(VbErr::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
     const auto ansiName = Ansi(name);
     if (!ansiName) return false;
-    return RegSetValueExA(KeyHandle, *ansiName, REG_BINARY, reinterpret_cast<const BYTE*>(data->constData()),
+    return RegSetValueExA(KeyHandle,
+                          *ansiName,
+                          REG_BINARY,
+                          reinterpret_cast<const BYTE*>(data->constData()),
                           DWORD(data->size())) == ERROR_SUCCESS;
 }
 
@@ -419,16 +422,34 @@ bool CRegistry::RenameValue(const QString& oldName, const QString& newName) {
     return written && DeleteValue(oldName);
 }
 
-bool CRegistry::SaveKey() { return false; }
-bool CRegistry::LoadKey() { return false; }
-bool CRegistry::UnLoadKey() { return false; }
-bool CRegistry::RestoreKey() { return false; }
-bool CRegistry::ReplaceKey() { return false; }
-QVariant CRegistry::FindKey() { return {}; }
-QVariant CRegistry::FindValue() { return {}; }
+bool CRegistry::SaveKey() {
+    return false;
+}
+bool CRegistry::LoadKey() {
+    return false;
+}
+bool CRegistry::UnLoadKey() {
+    return false;
+}
+bool CRegistry::RestoreKey() {
+    return false;
+}
+bool CRegistry::ReplaceKey() {
+    return false;
+}
+QVariant CRegistry::FindKey() {
+    return {};
+}
+QVariant CRegistry::FindValue() {
+    return {};
+}
 
-QString CRegistry::CurrentPath() const { return currentPath_; }
-QString CRegistry::CurrentKey() const { return currentKey_; }
+QString CRegistry::CurrentPath() const {
+    return currentPath_;
+}
+QString CRegistry::CurrentKey() const {
+    return currentKey_;
+}
 
 QString CRegistry::ExpandEnvStr(const QString& text) {
     const auto source = Ansi(text);

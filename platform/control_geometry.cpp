@@ -12,9 +12,13 @@ int InsetOf(const QWidget* container) {
     return frame ? frame->frameWidth() : 0;
 }
 
-int Inset(const QWidget* control) { return InsetOf(control->parentWidget()); }
+int Inset(const QWidget* control) {
+    return InsetOf(control->parentWidget());
+}
 
-bool IsValidSize(double twips) { return std::isfinite(twips) && twips >= 0; }
+bool IsValidSize(double twips) {
+    return std::isfinite(twips) && twips >= 0;
+}
 
 // The room the window's frame takes around its client area, in pixels. Qt learns the frame when the
 // window is shown; before that the platform window (created here if need be) tells it.
@@ -28,10 +32,18 @@ QSize FrameExtent(QWidget* window) {
 }
 }  // namespace
 
-double TwipsLeft(const QWidget* control) { return PxToTwips(control->x() - Inset(control)); }
-double TwipsTop(const QWidget* control) { return double(control->y() - Inset(control)) * kTwipsPerPixelY; }
-double TwipsWidth(const QWidget* control) { return PxToTwips(control->width()); }
-double TwipsHeight(const QWidget* control) { return double(control->height()) * kTwipsPerPixelY; }
+double TwipsLeft(const QWidget* control) {
+    return PxToTwips(control->x() - Inset(control));
+}
+double TwipsTop(const QWidget* control) {
+    return double(control->y() - Inset(control)) * kTwipsPerPixelY;
+}
+double TwipsWidth(const QWidget* control) {
+    return PxToTwips(control->width());
+}
+double TwipsHeight(const QWidget* control) {
+    return double(control->height()) * kTwipsPerPixelY;
+}
 
 void SetTwipsLeft(QWidget* control, double left) {
     control->move(TwipsToPx(left) + Inset(control), control->y());
@@ -55,23 +67,32 @@ bool SetTwipsHeight(QWidget* control, double height) {
 
 void SetTwipsGeometry(QWidget* control, double left, double top, double width, double height) {
     const int inset = Inset(control);
-    control->setGeometry(TwipsToPx(left) + inset, TwipsToPxY(top) + inset, TwipsToPx(width),
-                         TwipsToPxY(height));
+    control->setGeometry(TwipsToPx(left) + inset, TwipsToPxY(top) + inset, TwipsToPx(width), TwipsToPxY(height));
 }
 
-double OuterWidthTwips(const QWidget* window) { return PxToTwips(window->frameGeometry().width()); }
+double OuterWidthTwips(const QWidget* window) {
+    return PxToTwips(window->frameGeometry().width());
+}
 
 double OuterHeightTwips(const QWidget* window) {
     return double(window->frameGeometry().height()) * kTwipsPerPixelY;
 }
 
-double OuterLeftTwips(const QWidget* window) { return PxToTwips(window->frameGeometry().x()); }
+double OuterLeftTwips(const QWidget* window) {
+    return PxToTwips(window->frameGeometry().x());
+}
 
-double OuterTopTwips(const QWidget* window) { return double(window->frameGeometry().y()) * kTwipsPerPixelY; }
+double OuterTopTwips(const QWidget* window) {
+    return double(window->frameGeometry().y()) * kTwipsPerPixelY;
+}
 
-void SetOuterLeftTwips(QWidget* window, double left) { window->move(TwipsToPx(left), window->y()); }
+void SetOuterLeftTwips(QWidget* window, double left) {
+    window->move(TwipsToPx(left), window->y());
+}
 
-void SetOuterTopTwips(QWidget* window, double top) { window->move(window->x(), TwipsToPxY(top)); }
+void SetOuterTopTwips(QWidget* window, double top) {
+    window->move(window->x(), TwipsToPxY(top));
+}
 
 bool SetOuterWidthTwips(QWidget* window, double width) {
     if (!IsValidSize(width)) return false;

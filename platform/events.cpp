@@ -22,4 +22,6 @@ bool YieldThrottled() {
     return true;
 }
 
-void SetYieldIntervalForTest(int ms) { g_yieldIntervalMs = ms; }
+void SetYieldIntervalForTest(int ms) {
+    g_yieldIntervalMs = ms;
+}

@@ -20,8 +20,11 @@ public:
             const QString file = selectedFiles().value(0);
             const QFileInfo info(file);
             if (!file.isEmpty() && !info.isDir() && !info.dir().exists()) {
-                MsgBox(info.absolutePath() + QStringLiteral("\r\nThe folder does not exist.\r\nCheck the path and try again."),
-                       MsgIcon::Exclamation, MsgButtons::Ok, windowTitle());
+                MsgBox(info.absolutePath() +
+                           QStringLiteral("\r\nThe folder does not exist.\r\nCheck the path and try again."),
+                       MsgIcon::Exclamation,
+                       MsgButtons::Ok,
+                       windowTitle());
                 return;
             }
         }
@@ -51,13 +54,13 @@ QString ShowFileDialog(DialogRequest::Kind kind, const QString& filter, const QS
 
 }  // namespace
 
-QString SaveFileDialog(const QString& Filter, const QString& DefExt, const QString& InitialDir,
-                       int32_t Flags, QWidget* Owner) {
+QString SaveFileDialog(const QString& Filter, const QString& DefExt, const QString& InitialDir, int32_t Flags,
+                       QWidget* Owner) {
     return ShowFileDialog(DialogRequest::Kind::Save, Filter, DefExt, InitialDir, Flags, Owner);
 }
 
-QString OpenFileDialog(const QString& Filter, const QString& DefExt, const QString& InitialDir,
-                       int32_t Flags, QWidget* Owner) {
+QString OpenFileDialog(const QString& Filter, const QString& DefExt, const QString& InitialDir, int32_t Flags,
+                       QWidget* Owner) {
     return ShowFileDialog(DialogRequest::Kind::Open, Filter, DefExt, InitialDir, Flags, Owner);
 }
 
@@ -126,4 +129,6 @@ QString RunDialog(const DialogRequest& request, QWidget* owner) {
     return chosen;
 }
 
-void SetDialogHookForTest(std::function<QString(const DialogRequest&)> hook) { Hook() = std::move(hook); }
+void SetDialogHookForTest(std::function<QString(const DialogRequest&)> hook) {
+    Hook() = std::move(hook);
+}

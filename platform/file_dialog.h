@@ -17,10 +17,10 @@ constexpr int32_t PathMustExist = 2048;  // refuse a file name whose folder does
 struct DialogRequest {
     enum class Kind { Save, Open, Folder };
     Kind kind = Kind::Open;
-    QString title;             // empty: Qt's own title for saving or opening
-    QStringList nameFilters;   // Qt's "description (patterns)" entries, the first one chosen
-    QString defaultSuffix;     // added to a name typed without one
-    QString startFolder;       // a folder; a file's path opens its folder with the file chosen
+    QString title;            // empty: Qt's own title for saving or opening
+    QStringList nameFilters;  // Qt's "description (patterns)" entries, the first one chosen
+    QString defaultSuffix;    // added to a name typed without one
+    QString startFolder;      // a folder; a file's path opens its folder with the file chosen
     QFileDialog::Options options;
     bool pathMustExist = false;
 };
@@ -29,10 +29,10 @@ struct DialogRequest {
 // cancels or anything fails. `Filter` is "description|patterns|description|patterns" (or the
 // same with NUL separators; patterns separated by ";"). `InitialDir` "C:\" is the home folder.
 // `Flags`: OfnFlag bits. `Owner` may be null.
-QString SaveFileDialog(const QString& Filter, const QString& DefExt, const QString& InitialDir,
-                       int32_t Flags, QWidget* Owner);
-QString OpenFileDialog(const QString& Filter, const QString& DefExt, const QString& InitialDir,
-                       int32_t Flags, QWidget* Owner);
+QString SaveFileDialog(const QString& Filter, const QString& DefExt, const QString& InitialDir, int32_t Flags,
+                       QWidget* Owner);
+QString OpenFileDialog(const QString& Filter, const QString& DefExt, const QString& InitialDir, int32_t Flags,
+                       QWidget* Owner);
 
 // Qt's name filters for a filter text as the dialogs take it.
 QStringList ConvertFilter(const QString& filter);

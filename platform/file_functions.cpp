@@ -21,8 +21,7 @@ bool ShellMoveFile(const QString& From, const QString& To) {
     const QByteArray to = QFile::encodeName(To);
     struct stat st;
     if (From.isEmpty() || To.isEmpty() || ::lstat(from.constData(), &st) != 0) return false;
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return true;
     int err = errno;
     if (err == EINVAL || err == ENOSYS) {
         // A file system without the no-replace rename: test for the destination, then rename.
@@ -41,8 +40,7 @@ bool ShellMoveFile(const QString& From, const QString& To) {
 bool RemoveFile(const QString& Path) {
     const QByteArray path = QFile::encodeName(Path);
     struct stat st;
-    const bool readOnly =
-        ::lstat(path.constData(), &st) == 0 && !S_ISLNK(st.st_mode) && (st.st_mode & 0222) == 0;
+    const bool readOnly = ::lstat(path.constData(), &st) == 0 && !S_ISLNK(st.st_mode) && (st.st_mode & 0222) == 0;
     if (!readOnly && !Path.isEmpty() && ::unlink(path.constData()) == 0) return true;
     MsgBox(QStringLiteral("Error deleting file ") + Path, MsgIcon::Exclamation);
     return false;
@@ -63,6 +61,10 @@ bool IsReadOnly(const QString& Path) {
     return StatOf(Path, st) && (st.st_mode & 0222) == 0;
 }
 
-QString GetFileName(const QString& Path) { return Path.mid(Path.lastIndexOf(QLatin1Char('/')) + 1); }
+QString GetFileName(const QString& Path) {
+    return Path.mid(Path.lastIndexOf(QLatin1Char('/')) + 1);
+}
 
-QString GetFolderPart(const QString& Path) { return Path.left(Path.lastIndexOf(QLatin1Char('/')) + 1); }
+QString GetFolderPart(const QString& Path) {
+    return Path.left(Path.lastIndexOf(QLatin1Char('/')) + 1);
+}

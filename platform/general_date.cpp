@@ -27,8 +27,7 @@ QString FormatGeneralDate(const QDateTime& local) {
 
     QString text = locale.toString(local.date(), cache.date);
     const QTime time = local.time();
-    if (time.hour() != 0 || time.minute() != 0 || time.second() != 0)
-        text += u' ' + locale.toString(local, cache.time);
+    if (time.hour() != 0 || time.minute() != 0 || time.second() != 0) text += u' ' + locale.toString(local, cache.time);
     if (cache.bySecond.size() >= 4096) cache.bySecond.clear();
     cache.bySecond.insert(second, text);
     return text;
@@ -112,8 +111,12 @@ int MonthNamed(const LocaleWords& w, const QString& key) {
     return 0;
 }
 
-bool IsSign(QChar c) { return c == u'+' || c == u'-' || c == QChar(0x2212); }
-bool IsWordChar(QChar c) { return c.isLetter() || c.isMark(); }
+bool IsSign(QChar c) {
+    return c == u'+' || c == u'-' || c == QChar(0x2212);
+}
+bool IsWordChar(QChar c) {
+    return c.isLetter() || c.isMark();
+}
 
 }  // namespace
 

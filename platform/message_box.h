@@ -10,5 +10,5 @@ enum class MsgResult { Ok, Yes, No };
 // The application's title, used by every box that names no title of its own.
 QString AppTitle();
 
-MsgResult MsgBox(const QString& text, MsgIcon icon = MsgIcon::None,
-                 MsgButtons buttons = MsgButtons::Ok, const QString& title = AppTitle());
+MsgResult MsgBox(const QString& text, MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::Ok,
+                 const QString& title = AppTitle());

@@ -31,13 +31,14 @@ double ReadNumber(const QString& text) {
 }
 
 // The integer part of a number, rounded down, as decimal text.
-QString IntegerText(double v) { return QString::number(std::floor(v) + 0.0, 'f', 0); }
+QString IntegerText(double v) {
+    return QString::number(std::floor(v) + 0.0, 'f', 0);
+}
 
 // Length of a leading sign, so that padding goes after it and the text still states its number.
 qsizetype SignLength(const QString& text) {
     const QLocale locale;
-    for (const QString& sign : {locale.negativeSign(), locale.positiveSign(), QStringLiteral("-"),
-                                QStringLiteral("+")})
+    for (const QString& sign : {locale.negativeSign(), locale.positiveSign(), QStringLiteral("-"), QStringLiteral("+")})
         if (!sign.isEmpty() && text.startsWith(sign)) return sign.size();
     return 0;
 }
@@ -173,8 +174,7 @@ bool SortListView(QTreeWidget* list, int16_t column, int32_t order, int32_t sort
     };
     try {
         LoadShortDateFormat();
-        if (sortType != LvSortType::Text && sortType != LvSortType::Number && sortType != LvSortType::Date)
-            return true;
+        if (sortType != LvSortType::Text && sortType != LvSortType::Number && sortType != LvSortType::Date) return true;
         const int key = column - 1;
         if (key < 0 || key >= list->columnCount()) InvalidCall();
         if (sortType == LvSortType::Text) SetSortProperties(list, order, key);

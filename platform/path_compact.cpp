@@ -11,7 +11,8 @@ qsizetype LongestFit(const QString& text, qsizetype limit, Fits fits) {
     qsizetype lo = 0, hi = limit;
     while (lo < hi) {
         const qsizetype mid = (lo + hi + 1) / 2;
-        if (fits(mid)) lo = mid; else hi = mid - 1;
+        if (fits(mid)) lo = mid;
+        else hi = mid - 1;
     }
     while (lo > 0 && (text.at(lo - 1).isHighSurrogate() || !fits(lo))) --lo;
     return lo;
@@ -25,17 +26,13 @@ QString PathCompactPathA(const QFontMetrics& metrics, const QString& path, int w
     const qsizetype sep = path.lastIndexOf(QLatin1Char('/'));
     if (sep >= 0) {
         const QString tail = kDots + path.mid(sep);  // "..." and "/name"
-        const qsizetype k =
-            LongestFit(path, sep, [&](qsizetype n) { return fitsText(path.left(n) + tail); });
+        const qsizetype k = LongestFit(path, sep, [&](qsizetype n) { return fitsText(path.left(n) + tail); });
         if (k >= 0) return path.left(k) + tail;
     }
 
     const QString name = path.mid(sep + 1);
-    const qsizetype k = LongestFit(name, name.size() - 1,
-                                   [&](qsizetype n) { return fitsText(name.left(n) + kDots); });
+    const qsizetype k = LongestFit(name, name.size() - 1, [&](qsizetype n) { return fitsText(name.left(n) + kDots); });
     if (k >= 0) return name.left(k) + kDots;
-    const qsizetype d = LongestFit(kDots, kDots.size(), [&](qsizetype n) {
-        return n == 0 || fitsText(kDots.left(n));
-    });
+    const qsizetype d = LongestFit(kDots, kDots.size(), [&](qsizetype n) { return n == 0 || fitsText(kDots.left(n)); });
     return kDots.left(d);
 }

@@ -62,9 +62,12 @@ enum class EntryKind { Skip, Folder, File };
 // followed (a link loop must not hang the scan); FIFOs, sockets and devices are skipped.
 EntryKind KindOf(int dirFd, const dirent* e) {
     switch (e->d_type) {
-    case DT_DIR: return EntryKind::Folder;
-    case DT_REG: return EntryKind::File;
-    case DT_LNK: break;
+    case DT_DIR:
+        return EntryKind::Folder;
+    case DT_REG:
+        return EntryKind::File;
+    case DT_LNK:
+        break;
     case DT_UNKNOWN: {
         struct stat st;
         if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Skip;
@@ -73,7 +76,8 @@ EntryKind KindOf(int dirFd, const dirent* e) {
         if (!S_ISLNK(st.st_mode)) return EntryKind::Skip;
         break;
     }
-    default: return EntryKind::Skip;
+    default:
+        return EntryKind::Skip;
     }
     struct stat st;
     if (fstatat(dirFd, e->d_name, &st, 0) != 0) return EntryKind::Skip;
@@ -96,8 +100,12 @@ WildcardPattern::WildcardPattern(const QString& pattern) : text_(pattern) {
         case U'*':
             if (tokens_.empty() || tokens_.back().kind != Kind::Star) tokens_.push_back({Kind::Star});
             break;
-        case U'?': tokens_.push_back({Kind::One}); break;
-        case U'#': tokens_.push_back({Kind::Digit}); break;
+        case U'?':
+            tokens_.push_back({Kind::One});
+            break;
+        case U'#':
+            tokens_.push_back({Kind::Digit});
+            break;
         case U'[': {
             Token t{Kind::Set};
             t.first = uint32_t(ranges_.size());
@@ -148,9 +156,12 @@ void WildcardPattern::ThrowIfInvalid() const {
 
 bool WildcardPattern::TokenMatches(const Token& t, char32_t c) const {
     switch (t.kind) {
-    case Kind::One: return true;
-    case Kind::Digit: return c >= U'0' && c <= U'9';
-    case Kind::Literal: return Fold(c) == t.ch;
+    case Kind::One:
+        return true;
+    case Kind::Digit:
+        return c >= U'0' && c <= U'9';
+    case Kind::Literal:
+        return Fold(c) == t.ch;
     case Kind::Set: {
         const char32_t variants[] = {c, Fold(c), QChar::toLower(c), QChar::toUpper(c)};
         for (uint32_t k = t.first; k < t.first + t.count; ++k) {
@@ -160,7 +171,8 @@ bool WildcardPattern::TokenMatches(const Token& t, char32_t c) const {
         }
         return t.negated;
     }
-    case Kind::Star: break;
+    case Kind::Star:
+        break;
     }
     return false;
 }
@@ -205,8 +217,7 @@ QString TrimAtNull(const QString& s) {
     return i < 0 ? s : s.left(i);
 }
 
-void BuildFileList(const QString& StartFolder, FileList& list, bool Recurse, const QString& Filter,
-                   UiSink& ui) {
+void BuildFileList(const QString& StartFolder, FileList& list, bool Recurse, const QString& Filter, UiSink& ui) {
     QString start = StartFolder;
     if (!start.endsWith(QLatin1Char('/'))) start += QLatin1Char('/');
     if (Filter.isEmpty()) {

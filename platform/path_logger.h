@@ -39,8 +39,8 @@ private:
     struct Token {
         Kind kind;
         bool negated = false;
-        char32_t ch = 0;      // Literal: the case-folded character
-        uint32_t first = 0;   // Set: its ranges are ranges_[first, first + count)
+        char32_t ch = 0;     // Literal: the case-folded character
+        uint32_t first = 0;  // Set: its ranges are ranges_[first, first + count)
         uint32_t count = 0;
     };
     struct Range {
@@ -65,8 +65,7 @@ bool MatchesPattern(const QString& name, const QString& pattern);
 // ui.Yield once per 100 entries and ends the scan when App().StopRequested is set. An empty
 // Filter shows "Please select a file filter." and leaves `list` as it was. Sets
 // App().FileListCount. An invalid pattern throws VbError at the first file met.
-void BuildFileList(const QString& StartFolder, FileList& list, bool Recurse, const QString& Filter,
-                   UiSink& ui);
+void BuildFileList(const QString& StartFolder, FileList& list, bool Recurse, const QString& Filter, UiSink& ui);
 
 // `s` up to, not including, its first NUL character; `s` itself when it holds none.
 QString TrimAtNull(const QString& s);

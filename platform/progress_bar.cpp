@@ -11,11 +11,17 @@ namespace {
 int32_t g_lastPercent = 0;
 
 // A colour component from a gradient value: rounded, then kept within 0 to 255.
-uint32_t Component(double v) { return uint32_t(std::clamp(RoundHalfEven(v), 0.0, 255.0)); }
+uint32_t Component(double v) {
+    return uint32_t(std::clamp(RoundHalfEven(v), 0.0, 255.0));
+}
 }  // namespace
 
-int32_t LastPercent() { return g_lastPercent; }
-void ResetLastPercent() { g_lastPercent = 0; }
+int32_t LastPercent() {
+    return g_lastPercent;
+}
+void ResetLastPercent() {
+    g_lastPercent = 0;
+}
 
 bool SplitRGB(uint32_t Color, int16_t& R, int16_t& G, int16_t& B) {
     R = int16_t(Color % 256);
@@ -24,8 +30,7 @@ bool SplitRGB(uint32_t Color, int16_t& R, int16_t& G, int16_t& B) {
     return true;
 }
 
-bool DrawProgress(ProgressStrip* Picture, int32_t Percent, uint32_t BackColor, uint32_t ForeColor,
-                  int16_t Style) {
+bool DrawProgress(ProgressStrip* Picture, int32_t Percent, uint32_t BackColor, uint32_t ForeColor, int16_t Style) {
     if (!Picture) return false;
     if (g_lastPercent > Percent) Picture->Cls();
     if (g_lastPercent == Percent && Percent > 0) return false;

@@ -141,8 +141,7 @@ void SetValue(Node& node, const QByteArray& name, DWORD type, QByteArray data) {
 
 QString HiveFile(const Hive& hive) {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/Scrivelmoor/registry/") + QLatin1String(hive.name) +
-           QStringLiteral(".reg");
+           QStringLiteral("/Scrivelmoor/registry/") + QLatin1String(hive.name) + QStringLiteral(".reg");
 }
 
 // A number of 1 to maxDigits hex digits, nothing else.
@@ -270,8 +269,7 @@ bool ParseHive(const QByteArray& bytes, const Hive& hive, Node& top) {
         }
         QByteArray ansiName, bytesOut;
         DWORD type;
-        if (!EncodeAnsi(name, ansiName) || !StorableName(ansiName) || !ParseData(data, type, bytesOut))
-            return false;
+        if (!EncodeAnsi(name, ansiName) || !StorableName(ansiName) || !ParseData(data, type, bytesOut)) return false;
         SetValue(*key, ansiName, type, bytesOut);
     }
     return true;
@@ -279,8 +277,7 @@ bool ParseHive(const QByteArray& bytes, const Hive& hive, Node& top) {
 
 // A text value that the quoted form holds: text without NUL or line break, then one NUL.
 bool IsPlainText(const QByteArray& data) {
-    return !data.isEmpty() && data.indexOf('\0') == data.size() - 1 && !data.contains('\r') &&
-           !data.contains('\n');
+    return !data.isEmpty() && data.indexOf('\0') == data.size() - 1 && !data.contains('\r') && !data.contains('\n');
 }
 
 void AppendKey(QString& out, const QString& path, const Node& node) {
@@ -296,15 +293,13 @@ void AppendKey(QString& out, const QString& path, const Node& node) {
             for (int i = 0; i < 4; ++i) n |= DWORD(uchar(v.data[i])) << (8 * i);
             out += QStringLiteral("dword:%1").arg(n, 8, 16, QChar(u'0'));
         } else {
-            out += v.type == REG_BINARY ? QStringLiteral("hex:")
-                                        : QStringLiteral("hex(%1):").arg(v.type, 0, 16);
+            out += v.type == REG_BINARY ? QStringLiteral("hex:") : QStringLiteral("hex(%1):").arg(v.type, 0, 16);
             out += QString::fromLatin1(v.data.toHex(','));
         }
         out += u'\n';
     }
     out += u'\n';
-    for (const auto& [folded, child] : node.subkeys)
-        AppendKey(out, path + u'\\' + DecodeAnsi(child->name), *child);
+    for (const auto& [folded, child] : node.subkeys) AppendKey(out, path + u'\\' + DecodeAnsi(child->name), *child);
 }
 
 QByteArray SerializeHive(const Hive& hive) {
@@ -477,8 +472,8 @@ LONG RegCloseKey(HKEY key) {
     return ERROR_SUCCESS;
 }
 
-LONG RegQueryInfoKeyA(HKEY key, DWORD* subKeys, DWORD* maxSubKeyLen, DWORD* values,
-                      DWORD* maxValueNameLen, DWORD* maxValueLen) {
+LONG RegQueryInfoKeyA(HKEY key, DWORD* subKeys, DWORD* maxSubKeyLen, DWORD* values, DWORD* maxValueNameLen,
+                      DWORD* maxValueLen) {
     OpenKey k;
     if (LONG rc = Resolve(key, k)) return rc;
     DWORD longestKey = 0, longestName = 0, largestData = 0;
@@ -589,4 +584,6 @@ DWORD ExpandEnvironmentStringsA(const QByteArray& src, char* dst, DWORD size) {
     return needed;
 }
 
-void RegResetForTest() { Reg() = Registry{}; }
+void RegResetForTest() {
+    Reg() = Registry{};
+}

@@ -82,8 +82,8 @@ LONG RegCloseKey(HKEY key);
 // Counts of a key: subkeys, the longest subkey name (characters, no terminator), values, the
 // longest value name (characters, no terminator) and the largest value data (bytes). Any
 // pointer may be null.
-LONG RegQueryInfoKeyA(HKEY key, DWORD* subKeys, DWORD* maxSubKeyLen, DWORD* values,
-                      DWORD* maxValueNameLen, DWORD* maxValueLen);
+LONG RegQueryInfoKeyA(HKEY key, DWORD* subKeys, DWORD* maxSubKeyLen, DWORD* values, DWORD* maxValueNameLen,
+                      DWORD* maxValueLen);
 
 // The name of subkey `index`. `*cchName` is the buffer size in characters, terminator included;
 // on success it becomes the name's length without the terminator. ERROR_MORE_DATA when the

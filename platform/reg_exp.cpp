@@ -8,9 +8,9 @@
 namespace {
 
 constexpr qsizetype kCacheLimit = 64;
-constexpr uint32_t kHeapLimitKiB = 1024 * 1024;                // interpreter's backtracking memory
-constexpr PCRE2_SIZE kSmallJitStack = 8 * 1024 * 1024;         // kept for the whole process
-constexpr PCRE2_SIZE kBigJitStacks[] = {PCRE2_SIZE(1) << 30,   // virtual; only touched pages count
+constexpr uint32_t kHeapLimitKiB = 1024 * 1024;               // interpreter's backtracking memory
+constexpr PCRE2_SIZE kSmallJitStack = 8 * 1024 * 1024;        // kept for the whole process
+constexpr PCRE2_SIZE kBigJitStacks[] = {PCRE2_SIZE(1) << 30,  // virtual; only touched pages count
                                         PCRE2_SIZE(256) << 20};
 
 bool g_simulateFailure = false;
@@ -67,11 +67,21 @@ QString Pcre2Message(int code) {
 [[noreturn]] void ThrowMatchFailure(int rc) {
     QString what;
     switch (rc) {
-    case PCRE2_ERROR_MATCHLIMIT: what = QStringLiteral("match limit (too much backtracking)"); break;
-    case PCRE2_ERROR_DEPTHLIMIT: what = QStringLiteral("depth limit (backtracking too deep)"); break;
-    case PCRE2_ERROR_HEAPLIMIT: what = QStringLiteral("heap limit (backtracking memory)"); break;
-    case PCRE2_ERROR_JIT_STACKLIMIT: what = QStringLiteral("JIT stack limit"); break;
-    case PCRE2_ERROR_NOMEMORY: what = QStringLiteral("available memory"); break;
+    case PCRE2_ERROR_MATCHLIMIT:
+        what = QStringLiteral("match limit (too much backtracking)");
+        break;
+    case PCRE2_ERROR_DEPTHLIMIT:
+        what = QStringLiteral("depth limit (backtracking too deep)");
+        break;
+    case PCRE2_ERROR_HEAPLIMIT:
+        what = QStringLiteral("heap limit (backtracking memory)");
+        break;
+    case PCRE2_ERROR_JIT_STACKLIMIT:
+        what = QStringLiteral("JIT stack limit");
+        break;
+    case PCRE2_ERROR_NOMEMORY:
+        what = QStringLiteral("available memory");
+        break;
     default:
         throw VbError(VbErr::InvalidProcedureCall,
                       QStringLiteral("Regular expression engine failure: %1").arg(Pcre2Message(rc)));
@@ -131,8 +141,8 @@ std::shared_ptr<Compiled> Compile(const QString& pattern, bool ignoreCase, bool 
     const QString key = QChar(u'0' + flags) + pattern;
     if (auto hit = engine.cache.constFind(key); hit != engine.cache.constEnd()) return hit.value();
 
-    uint32_t options = PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF |
-                       PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
+    uint32_t options =
+        PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
     if (ignoreCase) options |= PCRE2_CASELESS;
     options |= multiline ? PCRE2_MULTILINE | PCRE2_ALT_CIRCUMFLEX : PCRE2_DOLLAR_ENDONLY;
 
@@ -141,13 +151,17 @@ std::shared_ptr<Compiled> Compile(const QString& pattern, bool ignoreCase, bool 
     int error = 0;
     PCRE2_SIZE errorOffset = 0;
     auto compiled = std::make_shared<Compiled>();
-    compiled->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.utf16()), PCRE2_SIZE(source.size()),
-                                   options, &error, &errorOffset, engine.compileContext);
+    compiled->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.utf16()),
+                                   PCRE2_SIZE(source.size()),
+                                   options,
+                                   &error,
+                                   &errorOffset,
+                                   engine.compileContext);
     if (!compiled->code) {
         const int at = origin[std::min<size_t>(errorOffset, origin.size() - 1)];
-        throw VbError(VbErr::RegexSyntax, QStringLiteral("Syntax error in regular expression at offset %1: %2")
-                                              .arg(at)
-                                              .arg(Pcre2Message(error)));
+        throw VbError(
+            VbErr::RegexSyntax,
+            QStringLiteral("Syntax error in regular expression at offset %1: %2").arg(at).arg(Pcre2Message(error)));
     }
     compiled->jit = pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE) == 0;
     pcre2_pattern_info(compiled->code, PCRE2_INFO_CAPTURECOUNT, &compiled->groups);
@@ -199,9 +213,8 @@ public:
 
 private:
     int Run(PCRE2_SIZE from) {
-        return compiled_->jit
-                   ? pcre2_jit_match(compiled_->code, subject_, length_, from, 0, compiled_->data, context_)
-                   : pcre2_match(compiled_->code, subject_, length_, from, 0, compiled_->data, context_);
+        return compiled_->jit ? pcre2_jit_match(compiled_->code, subject_, length_, from, 0, compiled_->data, context_)
+                              : pcre2_match(compiled_->code, subject_, length_, from, 0, compiled_->data, context_);
     }
     bool UseBigStack() {
         for (PCRE2_SIZE size : kBigJitStacks)
@@ -260,8 +273,7 @@ std::vector<ReplacementPiece> ParseReplacement(const QString& replacement, uint3
         if (!pieces.empty() && pieces.back().kind == ReplacementPiece::Literal &&
             pieces.back().start + pieces.back().length == at)
             pieces.back().length += len;
-        else
-            pieces.push_back({ReplacementPiece::Literal, at, len});
+        else pieces.push_back({ReplacementPiece::Literal, at, len});
     };
     auto digit = [&](qsizetype at) {
         return at < replacement.size() && replacement.at(at).isDigit() && replacement.at(at).unicode() < 128
@@ -333,7 +345,9 @@ int RegExp::CountMatches(const QString& text) const {
 }
 
 void RegExp::ForEachMatch(const QString& text, const std::function<bool(int, int)>& visit) const {
-    Scan(*this, text, [&](const Matcher&, qsizetype start, qsizetype end) { return visit(int(start), int(end - start)); });
+    Scan(*this, text, [&](const Matcher&, qsizetype start, qsizetype end) {
+        return visit(int(start), int(end - start));
+    });
 }
 
 QString RegExp::Replace(const QString& text, const QString& replacement) const {
@@ -351,10 +365,18 @@ QString RegExp::Replace(const QString& text, const QString& replacement) const {
         out += source.mid(copied, start - copied);
         for (const ReplacementPiece& p : pieces) {
             switch (p.kind) {
-            case ReplacementPiece::Literal: out += QStringView(replacement).mid(p.start, p.length); break;
-            case ReplacementPiece::Match: out += source.mid(start, end - start); break;
-            case ReplacementPiece::Before: out += source.left(start); break;
-            case ReplacementPiece::After: out += source.mid(end); break;
+            case ReplacementPiece::Literal:
+                out += QStringView(replacement).mid(p.start, p.length);
+                break;
+            case ReplacementPiece::Match:
+                out += source.mid(start, end - start);
+                break;
+            case ReplacementPiece::Before:
+                out += source.left(start);
+                break;
+            case ReplacementPiece::After:
+                out += source.mid(end);
+                break;
             case ReplacementPiece::Group: {
                 qsizetype s = 0, e = 0;
                 if (m.Group(uint32_t(p.start), s, e)) out += source.mid(s, e - s);
@@ -370,6 +392,10 @@ QString RegExp::Replace(const QString& text, const QString& replacement) const {
     return out;
 }
 
-void RegExp::SimulateEngineFailure(bool on) { g_simulateFailure = on; }
+void RegExp::SimulateEngineFailure(bool on) {
+    g_simulateFailure = on;
+}
 
-void RegExp::SetMatchLimit(uint32_t limit) { Engine::SetLimits(TheEngine().matchContext, limit); }
+void RegExp::SetMatchLimit(uint32_t limit) {
+    Engine::SetLimits(TheEngine().matchContext, limit);
+}

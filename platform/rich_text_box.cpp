@@ -21,8 +21,12 @@ const QEvent::Type kSyncEvent = QEvent::Type(QEvent::registerEventType());
 // and cheap.
 constexpr qint64 kUnit = 64;
 const qint64 kTabStop = TwipsToPx(720) * kUnit;  // a tab stop every half inch
-qint64 NextTab(qint64 x) { return (x / kTabStop + 1) * kTabStop; }
-qint32 ToUnits(qreal px) { return qint32(std::lround(px * kUnit)); }
+qint64 NextTab(qint64 x) {
+    return (x / kTabStop + 1) * kTabStop;
+}
+qint32 ToUnits(qreal px) {
+    return qint32(std::lround(px * kUnit));
+}
 
 // Sizes are kept in twentieths of a point, from 1 to 1638 points.
 double NormalSize(double points) {
@@ -59,8 +63,7 @@ struct RichTextBox::FormatEntry {
     std::vector<std::pair<QRgb, int>> withColor;
 
     FormatEntry(const RunFormat& f, const QPaintDevice* device)
-        : format(f), font(MakeFont(f)), metrics(font, device), ascent(metrics.ascent()),
-          descent(metrics.descent()) {
+        : format(f), font(MakeFont(f)), metrics(font, device), ascent(metrics.ascent()), descent(metrics.descent()) {
         for (int c = 0; c < 256; ++c) latin[c] = ToUnits(metrics.horizontalAdvance(QString(QChar(char16_t(c)))));
     }
 
@@ -208,9 +211,13 @@ void RichTextBox::SetText(const QString& text) {
     column_ = -1;
 }
 
-void RichTextBox::Clear() { SetText(QString()); }
+void RichTextBox::Clear() {
+    SetText(QString());
+}
 
-QString RichTextBox::SelText() const { return text_.mid(SelStart(), SelLength()); }
+QString RichTextBox::SelText() const {
+    return text_.mid(SelStart(), SelLength());
+}
 
 void RichTextBox::SetSelText(const QString& text) {
     const int from = SelStart(), to = from + SelLength();
@@ -250,8 +257,8 @@ void RichTextBox::Append(const QString& text) {
 }
 
 int RichTextBox::RunIndexAt(int pos) const {
-    const auto it = std::upper_bound(runs_.begin(), runs_.end(), pos,
-                                     [](int p, const Run& run) { return p < run.start; });
+    const auto it =
+        std::upper_bound(runs_.begin(), runs_.end(), pos, [](int p, const Run& run) { return p < run.start; });
     return int(it - runs_.begin()) - 1;
 }
 
@@ -432,7 +439,9 @@ int RichTextBox::PosAt(const QPointF& point) const {
     return PosAtX(line, point.x() - kMargin + horizontalScrollBar()->value());
 }
 
-int RichTextBox::VisibleRows() const { return std::max(1, viewport()->height() / lineHeight_); }
+int RichTextBox::VisibleRows() const {
+    return std::max(1, viewport()->height() / lineHeight_);
+}
 
 QRect RichTextBox::CaretRect() const {
     const int row = GetLineFromChar(caret_) - verticalScrollBar()->value();
@@ -475,7 +484,7 @@ int RichTextBox::NextPos(int pos) const {
     if (pos >= Length()) return Length();
     const QChar* s = text_.constData();
     const bool pair = pos + 1 < Length() && ((s[pos] == u'\r' && s[pos + 1] == u'\n') ||
-                                            (s[pos].isHighSurrogate() && s[pos + 1].isLowSurrogate()));
+                                             (s[pos].isHighSurrogate() && s[pos + 1].isLowSurrogate()));
     return pos + (pair ? 2 : 1);
 }
 
@@ -498,8 +507,12 @@ void RichTextBox::MoveCaret(Move move, bool extend) {
     int pos = caret_;
     int lines = 0;
     switch (move) {
-    case Move::NextChar: pos = collapse ? SelStart() + SelLength() : NextPos(caret_); break;
-    case Move::PrevChar: pos = collapse ? SelStart() : PrevPos(caret_); break;
+    case Move::NextChar:
+        pos = collapse ? SelStart() + SelLength() : NextPos(caret_);
+        break;
+    case Move::PrevChar:
+        pos = collapse ? SelStart() : PrevPos(caret_);
+        break;
     case Move::NextWord:
         while (pos < Length() && IsWordChar(pos)) ++pos;
         while (pos < Length() && !IsWordChar(pos)) ++pos;
@@ -508,14 +521,30 @@ void RichTextBox::MoveCaret(Move move, bool extend) {
         while (pos > 0 && !IsWordChar(pos - 1)) --pos;
         while (pos > 0 && IsWordChar(pos - 1)) --pos;
         break;
-    case Move::NextLine: lines = 1; break;
-    case Move::PrevLine: lines = -1; break;
-    case Move::NextPage: lines = VisibleRows(); break;
-    case Move::PrevPage: lines = -VisibleRows(); break;
-    case Move::LineStart: pos = LineStart(line); break;
-    case Move::LineEnd: pos = LineEnd(line); break;
-    case Move::DocStart: pos = 0; break;
-    case Move::DocEnd: pos = Length(); break;
+    case Move::NextLine:
+        lines = 1;
+        break;
+    case Move::PrevLine:
+        lines = -1;
+        break;
+    case Move::NextPage:
+        lines = VisibleRows();
+        break;
+    case Move::PrevPage:
+        lines = -VisibleRows();
+        break;
+    case Move::LineStart:
+        pos = LineStart(line);
+        break;
+    case Move::LineEnd:
+        pos = LineEnd(line);
+        break;
+    case Move::DocStart:
+        pos = 0;
+        break;
+    case Move::DocEnd:
+        pos = Length();
+        break;
     }
     if (lines != 0) {
         if (column_ < 0) column_ = XAt(caret_);
@@ -555,35 +584,27 @@ void RichTextBox::EnsureCaretVisible() {
     SyncScrollBars();
     QScrollBar* v = verticalScrollBar();
     const int line = GetLineFromChar(caret_), rows = VisibleRows();
-    if (line < v->value())
-        v->setValue(line);
-    else if (line >= v->value() + rows)
-        v->setValue(line - rows + 1);
+    if (line < v->value()) v->setValue(line);
+    else if (line >= v->value() + rows) v->setValue(line - rows + 1);
     QScrollBar* h = horizontalScrollBar();
     const qreal x = XAt(caret_);
     const int room = viewport()->width() - 2 * kMargin - kCaretWidth;
-    if (x < h->value())
-        h->setValue(int(std::floor(x)));
-    else if (x > h->value() + room)
-        h->setValue(int(std::ceil(x)) - room);
+    if (x < h->value()) h->setValue(int(std::floor(x)));
+    else if (x > h->value() + room) h->setValue(int(std::ceil(x)) - room);
 }
 
 void RichTextBox::RestartBlink() {
     caretOn_ = true;
     const int flash = QApplication::cursorFlashTime();
-    if (hasFocus() && isEnabled() && flash > 0)
-        blinkTimer_.start(flash / 2, this);
-    else
-        blinkTimer_.stop();
+    if (hasFocus() && isEnabled() && flash > 0) blinkTimer_.start(flash / 2, this);
+    else blinkTimer_.stop();
 }
 
 bool RichTextBox::event(QEvent* event) {
     if (event->type() != kSyncEvent) return QAbstractScrollArea::event(event);
     syncPosted_ = false;
-    if (scrollPending_)
-        EnsureCaretVisible();
-    else
-        SyncScrollBars();
+    if (scrollPending_) EnsureCaretVisible();
+    else SyncScrollBars();
     viewport()->update();
     return true;
 }
@@ -611,14 +632,17 @@ void RichTextBox::resizeEvent(QResizeEvent* event) {
     SyncScrollBars();
 }
 
-void RichTextBox::scrollContentsBy(int, int) { viewport()->update(); }
+void RichTextBox::scrollContentsBy(int, int) {
+    viewport()->update();
+}
 
 void RichTextBox::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QPalette& pal = palette();
     const bool enabled = isEnabled();
-    const QPalette::ColorGroup group =
-        !enabled ? QPalette::Disabled : isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    const QPalette::ColorGroup group = !enabled           ? QPalette::Disabled
+                                       : isActiveWindow() ? QPalette::Active
+                                                          : QPalette::Inactive;
     const QRect area = event->rect();
     const int first = verticalScrollBar()->value();
     const qreal shift = kMargin - horizontalScrollBar()->value();
@@ -647,10 +671,8 @@ void RichTextBox::paintEvent(QPaintEvent* event) {
             if (x + advance < left || s[pos] == u'\t') return true;
             const bool selected = pos >= selFrom && pos < selTo;
             Piece* last = pieces.empty() ? nullptr : &pieces.back();
-            if (last && last->to == pos && last->format == format && last->selected == selected)
-                last->to = pos + units;
-            else
-                pieces.push_back({pos, pos + units, x, format, selected});
+            if (last && last->to == pos && last->format == format && last->selected == selected) last->to = pos + units;
+            else pieces.push_back({pos, pos + units, x, format, selected});
             return true;
         });
         if (enabled && selFrom < selTo && selFrom <= lineEnd && selTo > lineStart) {
@@ -726,10 +748,8 @@ void RichTextBox::mouseMoveEvent(QMouseEvent* event) {
     SetSelection(anchor_, PosAt(dragPoint_));
     EnsureCaretVisible();
     // Outside the view the selection keeps growing and the view keeps scrolling.
-    if (viewport()->rect().contains(dragPoint_.toPoint()))
-        dragTimer_.stop();
-    else if (!dragTimer_.isActive())
-        dragTimer_.start(50, this);
+    if (viewport()->rect().contains(dragPoint_.toPoint())) dragTimer_.stop();
+    else if (!dragTimer_.isActive()) dragTimer_.start(50, this);
 }
 
 void RichTextBox::mouseReleaseEvent(QMouseEvent* event) {

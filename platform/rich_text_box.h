@@ -100,8 +100,20 @@ private:
         int format;  // index into formats_
     };
     struct FormatEntry;
-    enum class Move { NextChar, PrevChar, NextWord, PrevWord, NextLine, PrevLine, NextPage, PrevPage,
-                      LineStart, LineEnd, DocStart, DocEnd };
+    enum class Move {
+        NextChar,
+        PrevChar,
+        NextWord,
+        PrevWord,
+        NextLine,
+        PrevLine,
+        NextPage,
+        PrevPage,
+        LineStart,
+        LineEnd,
+        DocStart,
+        DocEnd
+    };
 
     int Length() const { return int(text_.size()); }
     int Intern(const RunFormat& format);
@@ -146,8 +158,8 @@ private:
     void RestartBlink();
 
     QString text_;
-    std::vector<Run> runs_;          // cover the text; the first starts at 0
-    std::vector<int> lineStarts_;    // lineStarts_[0] == 0
+    std::vector<Run> runs_;                              // cover the text; the first starts at 0
+    std::vector<int> lineStarts_;                        // lineStarts_[0] == 0
     std::vector<std::unique_ptr<FormatEntry>> formats_;  // every format met, with its metrics
     QHash<RunFormat, int> formatIds_;
 

@@ -26,13 +26,17 @@ bool Faulted(WriteStage stage) {
 int ErrorNumberFor(int err) {
     switch (err) {
     case ENOSPC:
-    case EDQUOT: return VbErr::DiskFull;
+    case EDQUOT:
+        return VbErr::DiskFull;
     case EACCES:
     case EPERM:
-    case EROFS: return VbErr::PermissionDenied;
+    case EROFS:
+        return VbErr::PermissionDenied;
     case ENOENT:
-    case ENOTDIR: return VbErr::PathNotFound;
-    default: return VbErr::PathFileAccess;
+    case ENOTDIR:
+        return VbErr::PathNotFound;
+    default:
+        return VbErr::PathFileAccess;
     }
 }
 
@@ -84,8 +88,9 @@ void AtomicRewrite::Fail(int err) {
     fd_ = -1;
     if (!temp_.isEmpty()) ::unlink(temp_.constData());
     temp_.clear();
-    throw VbError(ErrorNumberFor(err), QStringLiteral("Could not save the file \"%1\": %2.")
-                                           .arg(path_, QString::fromLocal8Bit(std::strerror(err))));
+    throw VbError(
+        ErrorNumberFor(err),
+        QStringLiteral("Could not save the file \"%1\": %2.").arg(path_, QString::fromLocal8Bit(std::strerror(err))));
 }
 
 void AtomicRewrite::Prepare(const QByteArray& bytes) {
@@ -142,8 +147,7 @@ void AtomicRewrite::Commit() {
     SyncFolder(FolderOf(target_));
 }
 
-void RewriteFileAtomically(const QString& path, const QByteArray& bytes,
-                           const std::function<void()>& beforeReplace) {
+void RewriteFileAtomically(const QString& path, const QByteArray& bytes, const std::function<void()>& beforeReplace) {
     AtomicRewrite rewrite(path);
     rewrite.Prepare(bytes);
     if (beforeReplace) beforeReplace();
@@ -202,4 +206,6 @@ bool MakeBackup(const QString& path, const QString& backupPath) {
     return ShellMoveFile(path, backupPath);
 }
 
-void SetWriteFaultForTest(std::function<bool(WriteStage)> fault) { FaultHook() = std::move(fault); }
+void SetWriteFaultForTest(std::function<bool(WriteStage)> fault) {
+    FaultHook() = std::move(fault);
+}

@@ -18,10 +18,8 @@ bool ShellOpen(const QString& target) {
     QUrl url;
     const QUrl address(target);
     // A one-letter scheme would be a drive letter, not an address.
-    if (!target.startsWith(QLatin1Char('/')) && address.isValid() && address.scheme().size() > 1)
-        url = address;
-    else
-        url = QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());
+    if (!target.startsWith(QLatin1Char('/')) && address.isValid() && address.scheme().size() > 1) url = address;
+    else url = QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());
     // The desktop's opener reports success as soon as it starts, so a missing file is caught here.
     if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile())) return false;
     if (Hook()) return Hook()(QString(), {url.isLocalFile() ? url.toLocalFile() : url.toString()});

@@ -69,7 +69,9 @@ TEST(CRegistryKeys, AnUnrecognisedRootWorksBelowTheOpenKeyOnly) {
     ASSERT_TRUE(reg.CreateKey("HKEY_CURRENT_USER\\Software\\Base"));
     ASSERT_TRUE(reg.OpenKey("HKEY_CURRENT_USER\\Software\\Base"));
 
-    struct Case { QString relative, full; };
+    struct Case {
+        QString relative, full;
+    };
     const Case cases[] = {{"Sub\\Leaf", "HKEY_CURRENT_USER\\Software\\Base\\Sub\\Leaf"},
                           {"hkey_current_user\\X", "HKEY_CURRENT_USER\\Software\\Base\\hkey_current_user\\X"},
                           {"", "HKEY_CURRENT_USER\\Software\\Base"}};
@@ -93,7 +95,7 @@ TEST(CRegistryKeys, CreateKeyTellsWhetherItCreated) {
     EXPECT_EQ(reg.CurrentPath(), "");  // CreateKey opens nothing
 
     ASSERT_TRUE(reg.OpenKey(path));
-    EXPECT_FALSE(reg.DeleteKey(path));  // the open key
+    EXPECT_FALSE(reg.DeleteKey(path));                           // the open key
     EXPECT_FALSE(reg.DeleteKey("HKEY_CURRENT_USER\\Software"));  // has subkeys
     ASSERT_TRUE(reg.CloseKey());
     EXPECT_TRUE(reg.DeleteKey(path));
@@ -112,7 +114,9 @@ TEST_F(CRegistryTest, ReadStringGivesTheStoredBytesAsText) {
     SetRaw(raw, "Dword", REG_DWORD, Bytes({'h', 'i', 0, 0}));
     SetRaw(raw, "Ansi", REG_SZ, QByteArray("\x80\x9f", 3));
 
-    struct Case { QString name, text; };
+    struct Case {
+        QString name, text;
+    };
     const Case cases[] = {{"Missing", ""},
                           {"Empty", kNul},
                           {"Abc", "abc"},
@@ -127,7 +131,13 @@ TEST_F(CRegistryTest, ReadStringGivesTheStoredBytesAsText) {
 }
 
 TEST_F(CRegistryTest, GetValueInfoMapsTypesToKindsAndSizes) {
-    struct Case { QByteArray name; DWORD type; QByteArray data; bool ok; int32_t kind, size; };
+    struct Case {
+        QByteArray name;
+        DWORD type;
+        QByteArray data;
+        bool ok;
+        int32_t kind, size;
+    };
     const Case cases[] = {{"sz", REG_SZ, QByteArray("abc", 4), true, 1, 3},
                           {"sz lone", REG_SZ, QByteArray(1, '\0'), true, 1, 1},
                           {"sz none", REG_SZ, {}, true, 1, -1},
@@ -162,7 +172,10 @@ TEST_F(CRegistryTest, ReadIntegerTakesUpToFourBytesLowFirst) {
     ASSERT_TRUE(reg.WriteInteger(-2, "dword"));
     EXPECT_EQ(QueryRaw(raw, "dword").data, Bytes({0xfe, 0xff, 0xff, 0xff}));
 
-    struct Case { QString name; int32_t value; };
+    struct Case {
+        QString name;
+        int32_t value;
+    };
     const Case cases[] = {{"eight", 0}, {"two", 513}, {"text", 0}, {"dword", -2}, {"missing", 0}};
     for (const Case& c : cases) EXPECT_EQ(reg.ReadInteger(c.name), c.value) << c.name.toStdString();
 }
@@ -186,7 +199,11 @@ TEST_F(CRegistryTest, EnvironmentStrings) {
     ASSERT_TRUE(reg.WriteString("abc", "Plain"));
     EXPECT_EQ(reg.ReadEnviromentString("Plain"), "");
 
-    struct Case { QString written; QByteArray stored; QString read; };
+    struct Case {
+        QString written;
+        QByteArray stored;
+        QString read;
+    };
     const QString home = qEnvironmentVariable("HOME");
     const Case cases[] = {{"", QByteArray("%%", 3), "%%"},
                           {"HOME", QByteArray("%HOME%", 7), home},
@@ -232,7 +249,10 @@ TEST_F(CRegistryTest, BinaryValuesAndTheEmptyResult) {
 }
 
 TEST_F(CRegistryTest, RenameValueKeepsTypeAndBytes) {
-    struct Case { DWORD type; QByteArray data; };
+    struct Case {
+        DWORD type;
+        QByteArray data;
+    };
     const Case cases[] = {{REG_SZ, QByteArray("text", 5)},
                           {REG_SZ, QByteArray(2, '\0')},
                           {REG_EXPAND_SZ, QByteArray("%HOME%", 7)},
@@ -253,9 +273,9 @@ TEST_F(CRegistryTest, RenameValueKeepsTypeAndBytes) {
     SetRaw(raw, "A", REG_SZ, QByteArray("a", 2));
     SetRaw(raw, "B", REG_SZ, QByteArray("b", 2));
     SetRaw(raw, "None", REG_NONE, Bytes({1}));
-    EXPECT_FALSE(reg.RenameValue("A", "B"));        // the new name is taken
-    EXPECT_FALSE(reg.RenameValue("Missing", "C"));  // nothing to rename
-    EXPECT_FALSE(reg.RenameValue("None", "C"));     // a kind it cannot copy
+    EXPECT_FALSE(reg.RenameValue("A", "B"));                       // the new name is taken
+    EXPECT_FALSE(reg.RenameValue("Missing", "C"));                 // nothing to rename
+    EXPECT_FALSE(reg.RenameValue("None", "C"));                    // a kind it cannot copy
     EXPECT_FALSE(reg.RenameValue("A", QStringLiteral("\u0101")));  // a name Windows-1252 lacks
     EXPECT_EQ(QueryRaw(raw, "A").data, QByteArray("a", 2));
     EXPECT_EQ(QueryRaw(raw, "B").data, QByteArray("b", 2));

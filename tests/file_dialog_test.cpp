@@ -14,7 +14,9 @@ namespace {
 using Step = std::function<void(QFileDialog*)>;
 
 // QFileDialog's own accept() is protected; QDialog's is the same virtual function.
-void Accept(QFileDialog* d) { static_cast<QDialog*>(d)->accept(); }
+void Accept(QFileDialog* d) {
+    static_cast<QDialog*>(d)->accept();
+}
 
 // Runs one step on the file dialog each time it is the active modal window (a message box in
 // front of it waits for BoxAnswerer); with no step left, cancels it.
@@ -57,12 +59,17 @@ Step Cancel() {
 
 const QString kRtfFilter = "Rich Text files (*.rtf)|*.rtf|Plain Text files (*.txt)|*.txt";
 
-QString Home() { return QDir::homePath(); }
+QString Home() {
+    return QDir::homePath();
+}
 
 }  // namespace
 
 TEST(FileDialog, ConvertsFiltersToQtNameFilters) {
-    struct Case { QString filter; QStringList expected; };
+    struct Case {
+        QString filter;
+        QStringList expected;
+    };
     const Case cases[] = {
         {kRtfFilter, {"Rich Text files (*.rtf)", "Plain Text files (*.txt)"}},
         {QString(kRtfFilter).replace('|', QChar(0)) + QString(2, QChar(0)),
@@ -77,17 +84,18 @@ TEST(FileDialog, ConvertsFiltersToQtNameFilters) {
 }
 
 TEST(FileDialog, SaveDialogStartsAtHomeWithFiltersSuffixAndOverwritePrompt) {
-    DialogDriver driver({[](QFileDialog* d) {
-                             EXPECT_EQ(d->objectName(), "SaveFileDialog");
-                             EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
-                             EXPECT_EQ(d->nameFilters(), QStringList({"Rich Text files (*.rtf)", "Plain Text files (*.txt)"}));
-                             EXPECT_EQ(d->selectedNameFilter(), "Rich Text files (*.rtf)");
-                             EXPECT_EQ(d->defaultSuffix(), "rtf");
-                             EXPECT_EQ(d->directory().absolutePath(), Home());
-                             EXPECT_TRUE(d->testOption(QFileDialog::DontUseNativeDialog));
-                             EXPECT_FALSE(d->testOption(QFileDialog::DontConfirmOverwrite));
-                         },
-                         Choose(Home() + "/report")});
+    DialogDriver driver(
+        {[](QFileDialog* d) {
+             EXPECT_EQ(d->objectName(), "SaveFileDialog");
+             EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
+             EXPECT_EQ(d->nameFilters(), QStringList({"Rich Text files (*.rtf)", "Plain Text files (*.txt)"}));
+             EXPECT_EQ(d->selectedNameFilter(), "Rich Text files (*.rtf)");
+             EXPECT_EQ(d->defaultSuffix(), "rtf");
+             EXPECT_EQ(d->directory().absolutePath(), Home());
+             EXPECT_TRUE(d->testOption(QFileDialog::DontUseNativeDialog));
+             EXPECT_FALSE(d->testOption(QFileDialog::DontConfirmOverwrite));
+         },
+         Choose(Home() + "/report")});
     EXPECT_EQ(SaveFileDialog(kRtfFilter, "rtf", "C:\\", 2050, nullptr), Home() + "/report.rtf");
     EXPECT_EQ(driver.stepsRun, 2);
 }
@@ -131,14 +139,20 @@ TEST(FileDialog, OpenDialogStartsInTheFolderOfAFileGivenAsStart) {
         EXPECT_EQ(d->selectedFiles(), QStringList({Home() + "/tools/editor"}));
         Accept(d);
     }});
-    EXPECT_EQ(OpenFileDialog("Applications (*)|*", "", Home() + "\\tools\\editor", 0, nullptr), Home() + "/tools/editor");
+    EXPECT_EQ(OpenFileDialog("Applications (*)|*", "", Home() + "\\tools\\editor", 0, nullptr),
+              Home() + "/tools/editor");
 }
 
 // With OFN_OVERWRITEPROMPT an existing file is replaced only after Yes; without it, at once.
 TEST(FileDialog, OverwriteIsAskedOnlyWithTheFlag) {
     const QString existing = Home() + "/old.txt";
     WriteFile(existing, "x");
-    struct Case { int flags; QList<QMessageBox::StandardButton> answers; int questions; QString result; };
+    struct Case {
+        int flags;
+        QList<QMessageBox::StandardButton> answers;
+        int questions;
+        QString result;
+    };
     const Case cases[] = {
         {2050, {QMessageBox::Yes}, 1, existing},
         {2050, {QMessageBox::No}, 1, QString()},  // the dialog stays open, then is cancelled
@@ -160,7 +174,11 @@ TEST(FileDialog, OverwriteIsAskedOnlyWithTheFlag) {
 // With OFN_PATHMUSTEXIST a name in a missing folder is refused and the dialog stays open.
 TEST(FileDialog, MissingFolderIsRefusedOnlyWithTheFlag) {
     const QString missing = Home() + "/missing/out.txt";
-    struct Case { int flags; bool refused; QString result; };
+    struct Case {
+        int flags;
+        bool refused;
+        QString result;
+    };
     const Case cases[] = {{2050, true, QString()}, {2048, true, QString()}, {2, false, missing}};
     for (const Case& c : cases) {
         BoxAnswerer boxes;
@@ -168,7 +186,8 @@ TEST(FileDialog, MissingFolderIsRefusedOnlyWithTheFlag) {
         EXPECT_EQ(SaveFileDialog("Text|*.txt", "txt", "C:\\", c.flags, nullptr), c.result) << c.flags;
         ASSERT_EQ(boxes.seen.size(), c.refused ? 1 : 0) << c.flags;
         if (c.refused) {
-            EXPECT_EQ(boxes.seen[0].text, Home() + "/missing\r\nThe folder does not exist.\r\nCheck the path and try again.");
+            EXPECT_EQ(boxes.seen[0].text,
+                      Home() + "/missing\r\nThe folder does not exist.\r\nCheck the path and try again.");
             EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Warning);
             EXPECT_EQ(driver.stepsRun, 1);  // then cancelled by the driver
         }
@@ -177,7 +196,10 @@ TEST(FileDialog, MissingFolderIsRefusedOnlyWithTheFlag) {
 
 TEST(FileDialog, FolderPickerStartsWithTheStartFolderSelected) {
     QDir().mkpath(Home() + "/work/project");
-    struct Case { bool newStyle; bool readOnly; };
+    struct Case {
+        bool newStyle;
+        bool readOnly;
+    };
     for (const Case c : {Case{false, true}, Case{true, false}}) {
         DialogDriver driver({[&c](QFileDialog* d) {
             EXPECT_EQ(d->objectName(), "BrowseForFolder");

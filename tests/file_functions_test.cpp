@@ -37,7 +37,9 @@ public:
 }  // namespace
 
 TEST(FileFunctions, PathParts) {
-    struct Case { QString path, name, folder; };
+    struct Case {
+        QString path, name, folder;
+    };
     const Case cases[] = {
         {"/home/u/a.txt", "a.txt", "/home/u/"},
         {"a.txt", "a.txt", ""},
@@ -58,11 +60,17 @@ TEST_F(FileFunctionsTest, AttributeTests) {
     QDir().mkpath(P("folder"));
     ASSERT_EQ(chmod(QFile::encodeName(P("ro.txt")), 0444), 0);
     ASSERT_EQ(symlink("file.txt", QFile::encodeName(P("link.txt"))), 0);
-    struct Case { QString path; bool file, folder, readOnly; };
+    struct Case {
+        QString path;
+        bool file, folder, readOnly;
+    };
     const Case cases[] = {
-        {P("file.txt"), true, false, false}, {P("ro.txt"), true, false, true},
-        {P("folder"), false, true, false},   {P("folder/"), false, true, false},
-        {P("missing"), false, false, false}, {P("link.txt"), true, false, false},
+        {P("file.txt"), true, false, false},
+        {P("ro.txt"), true, false, true},
+        {P("folder"), false, true, false},
+        {P("folder/"), false, true, false},
+        {P("missing"), false, false, false},
+        {P("link.txt"), true, false, false},
         {QString(), false, false, false},
     };
     for (const Case& c : cases) {
@@ -77,9 +85,11 @@ TEST_F(FileFunctionsTest, RemoveFileReportsEachFailureOnce) {
     WriteFile(P("ro.txt"), "x");
     ASSERT_EQ(chmod(QFile::encodeName(P("ro.txt")), 0444), 0);
     QDir().mkpath(P("folder"));
-    struct Case { QString path; bool removed; };
-    const Case cases[] = {{P("gone.txt"), true}, {P("ro.txt"), false}, {P("missing.txt"), false},
-                          {P("folder"), false}};
+    struct Case {
+        QString path;
+        bool removed;
+    };
+    const Case cases[] = {{P("gone.txt"), true}, {P("ro.txt"), false}, {P("missing.txt"), false}, {P("folder"), false}};
     for (const Case& c : cases) {
         BoxAnswerer boxes;
         EXPECT_EQ(RemoveFile(c.path), c.removed) << c.path.toStdString();

@@ -37,7 +37,12 @@ const QString kCatastrophicText = QString(40, u'a') + u"b"_s;
 }  // namespace
 
 TEST(CountMatches, CountsEveryMatchAndGivesZeroForABadPattern) {
-    struct Case { QString text; QString pattern; bool ignoreCase; int32_t count; };
+    struct Case {
+        QString text;
+        QString pattern;
+        bool ignoreCase;
+        int32_t count;
+    };
     const Case cases[] = {
         {u"banana"_s, u"a"_s, false, 3},
         {u"BANANA"_s, u"a"_s, true, 3},
@@ -47,7 +52,8 @@ TEST(CountMatches, CountsEveryMatchAndGivesZeroForABadPattern) {
         {u"abc"_s, u"("_s, false, 0},
         {u"abc"_s, u"[z-a]"_s, false, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(CountMatches(c.text, c.pattern, c.ignoreCase), c.count) << c.pattern.toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(CountMatches(c.text, c.pattern, c.ignoreCase), c.count) << c.pattern.toStdString();
 }
 
 TEST(CountMatches, PassesAResourceLimitFailureOnToTheCaller) {
@@ -71,15 +77,31 @@ TEST(CountMatches, GivesZeroWhenTheEngineFails) {
 }
 
 TEST(IsValidRegex, TellsWhetherThePatternExecutes) {
-    struct Case { QString pattern; bool valid; };
-    const Case cases[] = {{u"("_s, false},   {u"["_s, false},       {u"a{2,1}"_s, false}, {u"\\"_s, false},
-                          {u"a"_s, true},    {u"zzz"_s, true},      {u"(?<=a)b"_s, true}, {u"^$"_s, true},
-                          {u"[^]"_s, true},  {u"(a)|\\1"_s, true}};
+    struct Case {
+        QString pattern;
+        bool valid;
+    };
+    const Case cases[] = {{u"("_s, false},
+                          {u"["_s, false},
+                          {u"a{2,1}"_s, false},
+                          {u"\\"_s, false},
+                          {u"a"_s, true},
+                          {u"zzz"_s, true},
+                          {u"(?<=a)b"_s, true},
+                          {u"^$"_s, true},
+                          {u"[^]"_s, true},
+                          {u"(a)|\\1"_s, true}};
     for (const Case& c : cases) EXPECT_EQ(IsValidRegex(c.pattern), c.valid) << c.pattern.toStdString();
 }
 
 TEST_F(ExtractMatchesTest, AppendsOneBlockOfTheMatchesPerCall) {
-    struct Case { QString text; QString pattern; bool ignoreCase; int32_t count; QString block; };
+    struct Case {
+        QString text;
+        QString pattern;
+        bool ignoreCase;
+        int32_t count;
+        QString block;
+    };
     const Case cases[] = {
         {u"ab ac"_s, u"a."_s, false, 2, u"ab\r\nac\r\n"_s},
         {u"AB ac"_s, u"a."_s, true, 2, u"AB\r\nac\r\n"_s},
@@ -144,7 +166,13 @@ TEST(ExtractMatchesWindow, ClosingOnlyHidesUntilShutDown) {
 }
 
 TEST(RegexReplace, ReplacesEveryMatchWithDollarSubstitutions) {
-    struct Case { QString text; QString replacement; QString pattern; bool ignoreCase; QString result; };
+    struct Case {
+        QString text;
+        QString replacement;
+        QString pattern;
+        bool ignoreCase;
+        QString result;
+    };
     const Case cases[] = {
         {u"abc"_s, u"[$1]"_s, u"(b)"_s, false, u"a[b]c"_s},
         {u"abc"_s, u"x\\ty"_s, u"b"_s, false, u"ax\\tyc"_s},  // a backslash stays a backslash
@@ -160,7 +188,10 @@ TEST(RegexReplace, ReplacesEveryMatchWithDollarSubstitutions) {
 
 TEST(DecodeReplacementEscapes, DecodesTheEscapesAndNothingElse) {
     const QString placeholder{QChar(kAnsiByte255)};
-    struct Case { QString input; QString output; };
+    struct Case {
+        QString input;
+        QString output;
+    };
     const Case cases[] = {
         {u"a\\Tb"_s, u"a\tb"_s},
         {u"C:\\\\dir"_s, u"C:\\dir"_s},
@@ -177,7 +208,11 @@ TEST(DecodeReplacementEscapes, DecodesTheEscapesAndNothingElse) {
 }
 
 TEST(ReplaceText, ReplacesLiteralOccurrences) {
-    struct Case { QString text, find, replacement; int32_t start, count, compare; QString result; };
+    struct Case {
+        QString text, find, replacement;
+        int32_t start, count, compare;
+        QString result;
+    };
     const int32_t all = 2147483647;
     const Case cases[] = {
         {u"a b c"_s, u" "_s, QString(), 1, all, 0, u"abc"_s},

@@ -21,7 +21,11 @@ QDateTime Local(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
 
 TEST(GeneralDate, ShortDateBlankLongTimeAndDateAloneAtMidnight) {
     UseTimeZone("UTC");
-    struct Case { const char* locale; QDateTime when; const char* expected; };
+    struct Case {
+        const char* locale;
+        QDateTime when;
+        const char* expected;
+    };
     const Case cases[] = {
         {"en_US", Local(2024, 3, 5, 13, 4, 5), "3/5/24 1:04:05 PM UTC"},
         {"en_GB", Local(2024, 3, 5, 13, 4, 5), "05/03/2024 13:04:05 UTC"},
@@ -47,17 +51,36 @@ TEST(GeneralDate, TimeCarriesTheZoneInForceAtThatMoment) {
 // order, with native digits, AM/PM texts before or after the time and a zone that is an offset.
 TEST(GeneralDate, ReadsItsOwnFormsBackInEveryLocale) {
     UseTimeZone("America/Sao_Paulo");  // zone names such as "-03"
-    const char* locales[] = {"C", "en_US", "en_GB", "de_DE", "fr_FR", "ja_JP", "ko_KR", "zh_CN", "hu_HU",
-                             "bg_BG", "ar_EG", "fa_IR", "fi_FI", "sv_SE", "th_TH", "ru_RU", "hi_IN"};
-    const QDateTime times[] = {Local(2024, 3, 5, 13, 4, 5),  Local(1999, 12, 31, 23, 59, 59),
-                               Local(2024, 1, 1, 0, 0, 0),   Local(2029, 7, 4, 0, 0, 1),
-                               Local(2024, 2, 29, 12, 0, 0), Local(1930, 11, 9, 0, 30, 0)};
+    const char* locales[] = {"C",
+                             "en_US",
+                             "en_GB",
+                             "de_DE",
+                             "fr_FR",
+                             "ja_JP",
+                             "ko_KR",
+                             "zh_CN",
+                             "hu_HU",
+                             "bg_BG",
+                             "ar_EG",
+                             "fa_IR",
+                             "fi_FI",
+                             "sv_SE",
+                             "th_TH",
+                             "ru_RU",
+                             "hi_IN"};
+    const QDateTime times[] = {Local(2024, 3, 5, 13, 4, 5),
+                               Local(1999, 12, 31, 23, 59, 59),
+                               Local(2024, 1, 1, 0, 0, 0),
+                               Local(2029, 7, 4, 0, 0, 1),
+                               Local(2024, 2, 29, 12, 0, 0),
+                               Local(1930, 11, 9, 0, 30, 0)};
     for (const char* name : locales) {
         QLocale::setDefault(QLocale(name));
         LoadShortDateFormat();
         for (const QDateTime& t : times) {
             const QDateTime stated(t.date(), t.time(), Qt::UTC);
-            const QString forms[] = {FormatGeneralDate(t), QLocale().toString(stated, App().SortDateFormat),
+            const QString forms[] = {FormatGeneralDate(t),
+                                     QLocale().toString(stated, App().SortDateFormat),
                                      QLocale::c().toString(stated, "yyyy MM dd HH:mm:ss")};
             for (const QString& text : forms) {
                 const auto read = ParseDateText(text);
@@ -70,14 +93,22 @@ TEST(GeneralDate, ReadsItsOwnFormsBackInEveryLocale) {
 
 TEST(GeneralDate, ReadsYearFirstTwoDigitYearsAndRejectsNonDates) {
     QLocale::setDefault(QLocale("en_US"));
-    struct Case { const char* text; QDateTime expected; };
+    struct Case {
+        const char* text;
+        QDateTime expected;
+    };
     const Case cases[] = {
         {"2024 03 05 13:04:05", QDateTime(QDate(2024, 3, 5), QTime(13, 4, 5), Qt::UTC)},
         {"1/2/29", QDateTime(QDate(2029, 1, 2), QTime(0, 0), Qt::UTC)},
         {"1/2/30 12:15:00 AM", QDateTime(QDate(1930, 1, 2), QTime(0, 15), Qt::UTC)},
         {"12/31/2024 11:00:00 pm GMT+05:30", QDateTime(QDate(2024, 12, 31), QTime(23, 0), Qt::UTC)},
         {"5 Mar 2024 08:00:00", QDateTime(QDate(2024, 3, 5), QTime(8, 0), Qt::UTC)},
-        {"", {}}, {"n/a", {}}, {"12", {}}, {"1/2", {}}, {"13/5/2024", {}}, {"2/30/2024", {}},
+        {"", {}},
+        {"n/a", {}},
+        {"12", {}},
+        {"1/2", {}},
+        {"13/5/2024", {}},
+        {"2/30/2024", {}},
         {"1/2/2024 25:00:00", {}},
     };
     for (const Case& c : cases) {

@@ -64,7 +64,9 @@ bool AllInFont(const RichTextBox* box, const QString& name, double size) {
     return box->RunCount() > 0;
 }
 
-QString Header(const QString& path, int found) { return QStringLiteral("{H:%1  (%2 Found)\r\n}").arg(path).arg(found); }
+QString Header(const QString& path, int found) {
+    return QStringLiteral("{H:%1  (%2 Found)\r\n}").arg(path).arg(found);
+}
 
 // Lines "line N cat", CR LF, for N from 1.
 QByteArray NumberedHits(int n) {
@@ -121,9 +123,15 @@ TEST(ClipToLine, KeepsTheTextUpToTheFirstOrAfterTheLastLineBreak) {
         QString expected;
     };
     const Case cases[] = {
-        {"ab\r\ncd", true, "cd"},  {"ab\r\ncd", false, "ab"}, {"a\rb\nc", true, "c"},
-        {"a\rb\nc", false, "a"},   {"abc", true, "abc"},      {"abc", false, "abc"},
-        {"abc\n", true, ""},       {"\nabc", false, ""},      {"", true, ""},
+        {"ab\r\ncd", true, "cd"},
+        {"ab\r\ncd", false, "ab"},
+        {"a\rb\nc", true, "c"},
+        {"a\rb\nc", false, "a"},
+        {"abc", true, "abc"},
+        {"abc", false, "abc"},
+        {"abc\n", true, ""},
+        {"\nabc", false, ""},
+        {"", true, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ClipToLine(c.text, c.fromEnd).toString(), c.expected) << c.text.toStdString() << c.fromEnd;
@@ -146,26 +154,46 @@ TEST_F(HitPreviewTest, DrawsEachHitInItsLineWithContextGapsAndLineNumbers) {
         {"seven-digit line number", QString(1234566, u'\n') + "cat", 1, "{N:1234567 | }{M:cat}\r\n\r\n"},
         {"CR-only lines count the CRs", "one\rtwo\rx cat\r", 1, "{N:000003 | }x {M:cat}\r\n\r\n"},
         {"a lone LF in a CR LF text opens no numbered line", "a\nb\r\ncat", 1, "{N:000002 | }{M:cat}\r\n\r\n"},
-        {"one CR LF after thousands of lone CRs makes CR LF the sequence", QString("x\r").repeated(3000) + "cat\r\n", 1,
+        {"one CR LF after thousands of lone CRs makes CR LF the sequence",
+         QString("x\r").repeated(3000) + "cat\r\n",
+         1,
          "{N:000001 | }{M:cat}\r\n\r\n"},
-        {"context from the line's start only", "first line\r\n0123456789cat", 1,
+        {"context from the line's start only",
+         "first line\r\n0123456789cat",
+         1,
          "{N:000002 | }0123456789{M:cat}\r\n\r\n"},
         {"context and tail bounded by EndPrev", "abcdefcatghijkl", 1, "{N:000001 | }def{M:cat}ghi\r\n\r\n", 3},
-        {"tail of a line before the next line", "cat tail one\r\nx cat y", 2,
+        {"tail of a line before the next line",
+         "cat tail one\r\nx cat y",
+         2,
          "{N:000001 | }{M:cat} tail one\r\n{N:000002 | }x {M:cat} y\r\n\r\n"},
         {"gap of 10 in full", "cat0123456789cat", 2, "{N:000001 | }{M:cat}0123456789{M:cat}\r\n\r\n"},
-        {"gap of exactly MidPrev in full", "cat0123456789cat", 2, "{N:000001 | }{M:cat}0123456789{M:cat}\r\n\r\n",
-         25, 10},
-        {"gap of 60: 25, marker, 25", "cat" + gap60 + "cat", 2,
+        {"gap of exactly MidPrev in full",
+         "cat0123456789cat",
+         2,
+         "{N:000001 | }{M:cat}0123456789{M:cat}\r\n\r\n",
+         25,
+         10},
+        {"gap of 60: 25, marker, 25",
+         "cat" + gap60 + "cat",
+         2,
          "{N:000001 | }{M:cat}" + gap60.left(25) + "{N: ... }" + gap60.right(25) + "{M:cat}\r\n\r\n"},
-        {"MidPrev 51 gives halves of 26", "cat" + gap62 + "cat", 2,
-         "{N:000001 | }{M:cat}" + gap62.left(26) + "{N: ... }" + gap62.right(26) + "{M:cat}\r\n\r\n", 25, 51},
+        {"MidPrev 51 gives halves of 26",
+         "cat" + gap62 + "cat",
+         2,
+         "{N:000001 | }{M:cat}" + gap62.left(26) + "{N: ... }" + gap62.right(26) + "{M:cat}\r\n\r\n",
+         25,
+         51},
         {"MidPrev 5 gives halves of 2", "cat123456cat", 2, "{N:000001 | }{M:cat}12{N: ... }56{M:cat}\r\n\r\n", 25, 5},
         {"MidPrev 1 gives halves of 0", "cat12cat", 2, "{N:000001 | }{M:cat}{N: ... }{M:cat}\r\n\r\n", 25, 1},
         {"adjacent hits: nothing between them", "catcat", 2, "{N:000001 | }{M:catcat}\r\n\r\n"},
         {"a gap is cut at a lone CR", "cat 12\r34 cat\r\n", 2, "{N:000001 | }{M:cat}34 {M:cat}\r\n\r\n"},
-        {"halves of a long gap are cut on their own sides", "catab\ncd\nefcat\r\n", 2,
-         "{N:000001 | }{M:cat}{N: ... }{M:cat}\r\n\r\n", 25, 6},
+        {"halves of a long gap are cut on their own sides",
+         "catab\ncd\nefcat\r\n",
+         2,
+         "{N:000001 | }{M:cat}{N: ... }{M:cat}\r\n\r\n",
+         25,
+         6},
         {"without line numbers", "a\nb cat c", 1, "b {M:cat} c\r\n\r\n", 25, 50, false},
         {"no hit: only the tail of the text's start", "abc\ndef", 0, "abc\r\n\r\n"},
     };
@@ -239,7 +267,8 @@ TEST_F(HitPreviewTest, PagesOfAFileWithMoreHitsThanAPageHolds) {
         int first, last;
         bool back, fwd;
     };
-    const Page pages[] = {{1, 100, false, true}, {101, 200, true, true}, {201, 250, true, false}, {101, 200, true, true}};
+    const Page pages[] = {
+        {1, 100, false, true}, {101, 200, true, true}, {201, 250, true, false}, {101, 200, true, true}};
     for (int i = 0; i < 4; ++i) {
         const Page& p = pages[i];
         if (i == 3) QTest::mouseClick(form->LineBackButton, Qt::LeftButton);
@@ -255,9 +284,8 @@ TEST_F(HitPreviewTest, PagesOfAFileWithMoreHitsThanAPageHolds) {
         EXPECT_EQ(lines.first(), p.first) << i;
         EXPECT_EQ(lines.last(), p.last) << i;
         EXPECT_EQ(Tagged(box, "M").size(), p.last - p.first + 1) << i;
-        EXPECT_TRUE(Markup(box).startsWith(QStringLiteral("{N:%1 | }line %2 {M:cat}\r\n")
-                                               .arg(p.first, 6, 10, QChar(u'0'))
-                                               .arg(p.first)))
+        EXPECT_TRUE(Markup(box).startsWith(
+            QStringLiteral("{N:%1 | }line %2 {M:cat}\r\n").arg(p.first, 6, 10, QChar(u'0')).arg(p.first)))
             << i;
         EXPECT_TRUE(AllInFont(box, "Courier New", 12)) << i;
         EXPECT_EQ(box->SelStart(), 0) << i;
@@ -366,7 +394,7 @@ TEST_F(HitPreviewTest, FailedDrawingShowsUnableToShowFile) {
         int midPrev = 50;
         int pageFirst = 1;
         QString pattern = "cat";
-        QString caption;  // what the drawing had set before it failed
+        QString caption;    // what the drawing had set before it failed
         bool back = false;  // "<" as the drawing left it
     };
     const QString path = P("a.txt");

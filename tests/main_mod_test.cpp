@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 TEST(CommandLine, BecomesTheStartFolderText) {
-    struct Case { QStringList args; QString expected; };
+    struct Case {
+        QStringList args;
+        QString expected;
+    };
     const Case cases[] = {
         {{QStringLiteral("\"/home/user/My Documents\"")}, QStringLiteral("/home/user/My Documents")},
         {{QStringLiteral("/home/user/My Documents")}, QStringLiteral("/home/user/My Documents")},

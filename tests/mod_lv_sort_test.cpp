@@ -64,7 +64,14 @@ QStringList TagsOf(std::initializer_list<int> rows) {
 }
 
 TEST_F(SortTest, NumbersSortByValueAndAreWrittenBack) {
-    struct Case { const char* name; int column; QStringList cells; int order; QStringList after; QStringList tags; };
+    struct Case {
+        const char* name;
+        int column;
+        QStringList cells;
+        int order;
+        QStringList after;
+        QStringList tags;
+    };
     const Case cases[] = {
         {"matches ascending", kMatches, {"10", "9", "100"}, 0, {"9", "10", "100"}, TagsOf({1, 0, 2})},
         {"matches descending", kMatches, {"10", "9", "100"}, 1, {"100", "10", "9"}, TagsOf({2, 0, 1})},
@@ -88,12 +95,27 @@ TEST_F(SortTest, NumbersSortByValueAndAreWrittenBack) {
 }
 
 TEST_F(SortTest, AFailureIsReportedWithTheListVisibleAgain) {
-    struct Case { const char* name; int column; int type; QStringList cells; const char* message; QStringList after; };
+    struct Case {
+        const char* name;
+        int column;
+        int type;
+        QStringList cells;
+        const char* message;
+        QStringList after;
+    };
     const Case cases[] = {
-        {"not a number", kMatches, LvSortType::Number, {"10", "abc", "5"}, "ERROR IN SORT ROUTINE:\r\n13\tType mismatch",
+        {"not a number",
+         kMatches,
+         LvSortType::Number,
+         {"10", "abc", "5"},
+         "ERROR IN SORT ROUTINE:\r\n13\tType mismatch",
          {"10", "abc", "5"}},
         {"beyond 32 bits", kSize, LvSortType::Number, {"3000000000", "1"}, "ERROR IN SORT ROUTINE:\r\n6\tOverflow", {}},
-        {"no such column", 9, LvSortType::Text, {"a"}, "ERROR IN SORT ROUTINE:\r\n5\tInvalid procedure call or argument",
+        {"no such column",
+         9,
+         LvSortType::Text,
+         {"a"},
+         "ERROR IN SORT ROUTINE:\r\n5\tInvalid procedure call or argument",
          {}},
     };
     for (const Case& c : cases) {
@@ -128,7 +150,11 @@ TEST_F(SortTest, NumberAndDateSortsRewriteOnlyWhileHidden) {
 
 TEST_F(SortTest, TextSortIsCaseInsensitiveStableAndNeverHidesTheList) {
     const QStringList names = {"b", "A", "a", "B", "c"};
-    struct Case { int order; QStringList names; QStringList tags; };
+    struct Case {
+        int order;
+        QStringList names;
+        QStringList tags;
+    };
     const Case cases[] = {
         {0, {"A", "a", "b", "B", "c"}, TagsOf({1, 2, 0, 3, 4})},
         {1, {"c", "b", "B", "A", "a"}, TagsOf({4, 0, 3, 1, 2})},
@@ -219,7 +245,12 @@ TEST_F(SortTest, ChecksSelectionAndFormattingSurviveASort) {
 // Dates across months and years sort by time whatever the order of day, month and year, and
 // read in SortDateFormat afterwards; a second sort reads that form back.
 TEST_F(SortTest, DatesSortChronologicallyInEveryLocale) {
-    struct Case { const char* locale; const char* format; const char* first; const char* midnight; };
+    struct Case {
+        const char* locale;
+        const char* format;
+        const char* first;
+        const char* midnight;
+    };
     const Case cases[] = {
         {nullptr, "d MMM yyyy hh:mm:ss", "4 Jul 1999 12:00:00", "1 Jan 2024 00:00:00"},  // the system locale
         {"en_US", "M/d/yy hh:mm:ss", "7/4/99 12:00:00", "1/1/24 00:00:00"},
@@ -227,9 +258,12 @@ TEST_F(SortTest, DatesSortChronologicallyInEveryLocale) {
         {"de_DE", "dd.MM.yy hh:mm:ss", "04.07.99 12:00:00", "01.01.24 00:00:00"},
     };
     const QDateTime times[] = {
-        QDateTime(QDate(2024, 5, 3), QTime(13, 4, 5)),    QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59)),
-        QDateTime(QDate(2024, 12, 1), QTime(0, 30, 0)),   QDateTime(QDate(2024, 1, 1), QTime(0, 0, 0)),
-        QDateTime(QDate(1999, 7, 4), QTime(12, 0, 0)),    QDateTime(QDate(2024, 3, 5), QTime(8, 7, 6)),
+        QDateTime(QDate(2024, 5, 3), QTime(13, 4, 5)),
+        QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59)),
+        QDateTime(QDate(2024, 12, 1), QTime(0, 30, 0)),
+        QDateTime(QDate(2024, 1, 1), QTime(0, 0, 0)),
+        QDateTime(QDate(1999, 7, 4), QTime(12, 0, 0)),
+        QDateTime(QDate(2024, 3, 5), QTime(8, 7, 6)),
     };
     const QStringList ascending = TagsOf({4, 1, 3, 5, 0, 2});
     for (const Case& c : cases) {

@@ -19,7 +19,8 @@ TEST_F(PathCompact, APathThatFitsStaysWhole) {
 }
 
 TEST_F(PathCompact, TheMiddleGivesWayAndTheFileNameStays) {
-    const QString path = QStringLiteral(" Results 1-100: /home/user/projects/scrivelmoor/some/deep/folder/report-2024.html");
+    const QString path =
+        QStringLiteral(" Results 1-100: /home/user/projects/scrivelmoor/some/deep/folder/report-2024.html");
     for (int width : {Width(path) - 1, 300, 200, Width(QStringLiteral(".../report-2024.html"))}) {
         SCOPED_TRACE(width);
         const QString s = PathCompactPathA(fm, path, width);

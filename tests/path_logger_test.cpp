@@ -59,27 +59,49 @@ protected:
 }  // namespace
 
 TEST(WildcardPattern, MatchesTheWholeNameWithoutRegardToCase) {
-    struct Case { const char16_t* name; const char16_t* pattern; bool match; };
+    struct Case {
+        const char16_t* name;
+        const char16_t* pattern;
+        bool match;
+    };
     const Case cases[] = {
-        {u"a.txt", u"*.txt", true},         {u"A.TXT", u"*.txt", true},
-        {u"a.txt.bak", u"*.txt", false},    {u"readme", u"*.*", false},
-        {u"readme", u"*", true},            {u"x.htm", u"*.htm*", true},
-        {u"x.HTML", u"*.htm*", true},       {u"x.htm.old", u"*.htm*", true},
-        {u"x.ht", u"*.htm*", false},        {u"mississippi", u"*sip*", true},
-        {u"a", u"**a**", true},             {u"abc", u"a?c", true},
-        {u"ac", u"a?c", false},             {u"a1.txt", u"a#.txt", true},
-        {u"ab.txt", u"a#.txt", false},      {u"a12", u"a#", false},
-        {u"b", u"[a-c]", true},             {u"B", u"[a-c]", true},
-        {u"b", u"[A-C]", true},             {u"d", u"[a-c]", false},
-        {u"d", u"[!a-c]", true},            {u"B", u"[!a-c]", false},
-        {u"k", u"[a-cjk]", true},           {u"*", u"[*]", true},
-        {u"x", u"[*]", false},              {u"?", u"[?]", true},
-        {u"#", u"[#]", true},               {u"5", u"[#]", false},
-        {u"-", u"[a-]", true},              {u"-", u"[-a]", true},
-        {u"a[b", u"a[[]b", true},           {u"]", u"]", true},
+        {u"a.txt", u"*.txt", true},
+        {u"A.TXT", u"*.txt", true},
+        {u"a.txt.bak", u"*.txt", false},
+        {u"readme", u"*.*", false},
+        {u"readme", u"*", true},
+        {u"x.htm", u"*.htm*", true},
+        {u"x.HTML", u"*.htm*", true},
+        {u"x.htm.old", u"*.htm*", true},
+        {u"x.ht", u"*.htm*", false},
+        {u"mississippi", u"*sip*", true},
+        {u"a", u"**a**", true},
+        {u"abc", u"a?c", true},
+        {u"ac", u"a?c", false},
+        {u"a1.txt", u"a#.txt", true},
+        {u"ab.txt", u"a#.txt", false},
+        {u"a12", u"a#", false},
+        {u"b", u"[a-c]", true},
+        {u"B", u"[a-c]", true},
+        {u"b", u"[A-C]", true},
+        {u"d", u"[a-c]", false},
+        {u"d", u"[!a-c]", true},
+        {u"B", u"[!a-c]", false},
+        {u"k", u"[a-cjk]", true},
+        {u"*", u"[*]", true},
+        {u"x", u"[*]", false},
+        {u"?", u"[?]", true},
+        {u"#", u"[#]", true},
+        {u"5", u"[#]", false},
+        {u"-", u"[a-]", true},
+        {u"-", u"[-a]", true},
+        {u"a[b", u"a[[]b", true},
+        {u"]", u"]", true},
         {u"\u00c9T\u00c9.txt", u"\u00e9t\u00e9.*", true},
-        {u"\u00c4b", u"[\u00e4]B", true},   {u"\U0001F600.txt", u"?.txt", true},
-        {u"a", u"", false},                 {u"", u"", false},
+        {u"\u00c4b", u"[\u00e4]B", true},
+        {u"\U0001F600.txt", u"?.txt", true},
+        {u"a", u"", false},
+        {u"", u"", false},
     };
     for (const Case& c : cases) {
         const QString name = QString::fromUtf16(c.name), pattern = QString::fromUtf16(c.pattern);
@@ -107,18 +129,38 @@ TEST(TrimAtNull, CutsAtTheFirstNul) {
 }
 
 TEST_F(PathLoggerTest, FiltersSelectFilesOnly) {
-    for (const char* f : {"a.txt", "B.TXT", "c.log", "notes.txt.bak", "README", "x.htm", "y.HTML",
-                          "z.htm.old", ".hidden.txt", "ro.txt", "dir.txt/inner.txt"})
+    for (const char* f : {"a.txt",
+                          "B.TXT",
+                          "c.log",
+                          "notes.txt.bak",
+                          "README",
+                          "x.htm",
+                          "y.HTML",
+                          "z.htm.old",
+                          ".hidden.txt",
+                          "ro.txt",
+                          "dir.txt/inner.txt"})
         Make(f);
     ASSERT_EQ(chmod(QFile::encodeName(root + "ro.txt"), 0444), 0);
-    struct Case { QString filter; QStringList expected; };
+    struct Case {
+        QString filter;
+        QStringList expected;
+    };
     const Case cases[] = {
         {"*.txt; *.log", {".hidden.txt", "B.TXT", "a.txt", "c.log", "ro.txt"}},
         {"*.txt;", {".hidden.txt", "B.TXT", "a.txt", "ro.txt"}},
-        {"*.*", {".hidden.txt", "B.TXT", "a.txt", "c.log", "notes.txt.bak", "ro.txt", "x.htm",
-                 "y.HTML", "z.htm.old"}},
-        {"*", {".hidden.txt", "B.TXT", "README", "a.txt", "c.log", "notes.txt.bak", "ro.txt",
-               "x.htm", "y.HTML", "z.htm.old"}},
+        {"*.*", {".hidden.txt", "B.TXT", "a.txt", "c.log", "notes.txt.bak", "ro.txt", "x.htm", "y.HTML", "z.htm.old"}},
+        {"*",
+         {".hidden.txt",
+          "B.TXT",
+          "README",
+          "a.txt",
+          "c.log",
+          "notes.txt.bak",
+          "ro.txt",
+          "x.htm",
+          "y.HTML",
+          "z.htm.old"}},
         {"*.htm*", {"x.htm", "y.HTML", "z.htm.old"}},
         {" ", {}},
         {"\t*.txt", {}},  // only spaces are trimmed
@@ -134,23 +176,23 @@ TEST_F(PathLoggerTest, FiltersSelectFilesOnly) {
 }
 
 TEST_F(PathLoggerTest, RecursesBreadthFirstWithTheStartFolderFirst) {
-    for (const char* f : {"zz.txt", "a/mid.txt", "a/b/deep.txt", "c/other.txt", "c.txt/x.txt",
-                          "a/b/c/deeper.txt", "a/skip.log"})
+    for (const char* f :
+         {"zz.txt", "a/mid.txt", "a/b/deep.txt", "c/other.txt", "c.txt/x.txt", "a/b/c/deeper.txt", "a/skip.log"})
         Make(f);
     for (const QString start : {root, dir.path()}) {
         sink.statuses.clear();
         const FileList list = Build("*.TXT", true, start);
         ASSERT_EQ(list.Dirs.value(0), root);
         const QStringList paths = RelativePaths(list, root);
-        EXPECT_EQ(Sorted(paths), Sorted({"zz.txt", "a/mid.txt", "a/b/deep.txt", "c/other.txt",
-                                         "c.txt/x.txt", "a/b/c/deeper.txt"}));
+        EXPECT_EQ(Sorted(paths),
+                  Sorted({"zz.txt", "a/mid.txt", "a/b/deep.txt", "c/other.txt", "c.txt/x.txt", "a/b/c/deeper.txt"}));
         EXPECT_EQ(paths.first(), "zz.txt");
         // Folders are queued level by level and their files follow that order.
         for (qsizetype i = 1; i < list.Dirs.size(); ++i)
             EXPECT_LE(list.Dirs[i - 1].count('/'), list.Dirs[i].count('/'));
         for (qsizetype k = 1; k < list.DirIdx.size(); ++k) EXPECT_LE(list.DirIdx[k - 1], list.DirIdx[k]);
-        EXPECT_EQ(Sorted(list.Dirs), Sorted({root, root + "a/", root + "c/", root + "c.txt/",
-                                             root + "a/b/", root + "a/b/c/"}));
+        EXPECT_EQ(Sorted(list.Dirs),
+                  Sorted({root, root + "a/", root + "c/", root + "c.txt/", root + "a/b/", root + "a/b/c/"}));
         QStringList expectedStatus;
         for (const QString& d : list.Dirs) expectedStatus << "Building File List: " + d;
         EXPECT_EQ(sink.statuses, expectedStatus);
@@ -233,7 +275,7 @@ TEST_F(PathLoggerTest, LinksFifosAndUndecodableNames) {
     const auto path = [&](const QString& rel) { return QFile::encodeName(root + rel); };
     ASSERT_EQ(symlink("a.txt", path("link.txt")), 0);
     ASSERT_EQ(symlink("nowhere.txt", path("dead.txt")), 0);
-    ASSERT_EQ(symlink("..", path("sub/up.txt")), 0);       // a loop through a folder link
+    ASSERT_EQ(symlink("..", path("sub/up.txt")), 0);  // a loop through a folder link
     ASSERT_EQ(symlink(path(""), path("self.txt")), 0);
     ASSERT_EQ(mkfifo(path("pipe.txt"), 0644), 0);
     Make(QString::fromUtf8("caf\xc3\xa9.txt"));

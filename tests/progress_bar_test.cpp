@@ -127,8 +127,11 @@ TEST(SplitRGB, SplitsBlueGreenRed) {
         uint32_t color;
         int16_t r, g, b;
     };
-    const Case cases[] = {{0xFF0000, 0, 0, 255}, {0xFF, 255, 0, 0}, {0x37FFC, 252, 127, 3},
-                          {0x123456, 0x56, 0x34, 0x12}, {0x8000000F, 15, 0, 0}};
+    const Case cases[] = {{0xFF0000, 0, 0, 255},
+                          {0xFF, 255, 0, 0},
+                          {0x37FFC, 252, 127, 3},
+                          {0x123456, 0x56, 0x34, 0x12},
+                          {0x8000000F, 15, 0, 0}};
     for (const Case& c : cases) {
         int16_t r = -1, g = -1, b = -1;
         EXPECT_TRUE(SplitRGB(c.color, r, g, b));

@@ -91,7 +91,10 @@ TEST(RegApi, CreateReportsDispositionAndKeysIgnoreCase) {
     EXPECT_EQ(QByteArray(name, len), "Mixed");  // the case it was created with
     RegCloseKey(key);
 
-    struct Case { QByteArray path; LONG rc; };
+    struct Case {
+        QByteArray path;
+        LONG rc;
+    };
     const Case cases[] = {{"Software\\Nope", ERROR_FILE_NOT_FOUND},
                           {"Software\\\\Mixed", ERROR_BAD_PATHNAME},
                           {"\\Software", ERROR_BAD_PATHNAME}};
@@ -143,8 +146,8 @@ TEST(RegApi, EnumeratesKeysInNameOrderAndValuesInWriteOrder) {
     EXPECT_EQ(maxName, 6u);
     EXPECT_EQ(maxData, 9u);
 
-    EXPECT_EQ(DumpTree(k.key), QStringList({"|zz=3:787878", "|a=3:787878787878787878", "|middle=3:787878",
-                                            "Alpha", "beta", "gamma"}));
+    EXPECT_EQ(DumpTree(k.key),
+              QStringList({"|zz=3:787878", "|a=3:787878787878787878", "|middle=3:787878", "Alpha", "beta", "gamma"}));
 
     char name[8];
     DWORD len = 5;  // "Alpha" needs 6 with its terminator
@@ -166,7 +169,9 @@ TEST(RegApi, ExpandsEnvironmentReferences) {
     qputenv("SCRIV_WIDE", QStringLiteral("\u0101").toUtf8());  // not in Windows-1252
     qputenv("SCRIV_EURO", QStringLiteral("\u20ac").toUtf8());
     qunsetenv("SCRIV_UNSET");
-    struct Case { QByteArray in, out; };
+    struct Case {
+        QByteArray in, out;
+    };
     const Case cases[] = {{"%SCRIV_X%", "value"},
                           {"a%SCRIV_X%b%SCRIV_X%", "avaluebvalue"},
                           {"%SCRIV_UNSET%", "%SCRIV_UNSET%"},
@@ -223,7 +228,11 @@ TEST(RegApi, HiveFileHoldsEachFormExactly) {
 }
 
 TEST(RegApi, EveryValueSurvivesAReload) {
-    struct Case { QByteArray name; DWORD type; QByteArray data; };
+    struct Case {
+        QByteArray name;
+        DWORD type;
+        QByteArray data;
+    };
     QByteArray all;
     for (int b = 1; b < 256; ++b) all.append(char(b));
     const Case cases[] = {{"text", REG_SZ, QByteArray("x\ty", 4)},
@@ -324,8 +333,8 @@ TEST(RegApi, ReadsRegeditForms) {
               "\"text\"=\"again\"\r\n");
     HKEY key = 0;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Hand", &key), ERROR_SUCCESS);
-    EXPECT_EQ(DumpTree(key), QStringList({"|bin=3:01020aff", "|short=4:1f000000", "|exp=2:4100",
-                                          "|text=1:616761696e00"}));
+    EXPECT_EQ(DumpTree(key),
+              QStringList({"|bin=3:01020aff", "|short=4:1f000000", "|exp=2:4100", "|text=1:616761696e00"}));
     RegCloseKey(key);
     EXPECT_TRUE(CorruptFiles().isEmpty());
 }

@@ -37,7 +37,8 @@ std::string Show(const QString& s) {
     for (QChar c : s) {
         if (c == u'\r') out += u"\\r"_s;
         else if (c == u'\n') out += u"\\n"_s;
-        else if (c.unicode() < 32 || c.isSurrogate()) out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'));
+        else if (c.unicode() < 32 || c.isSurrogate())
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'));
         else out += c;
     }
     return out.toStdString();
@@ -66,7 +67,12 @@ TEST(RegExpConformance, MatchesAndReplacementsFollowEcmaScript) {
         {u"$"_s, Multi, u"a\rb"_s, {{1, u""_s}, {3, u""_s}}, u"#"_s, u"a#\rb#"_s},
         {u"^\\n"_s, Multi, u"a\r\nb"_s, {}, u"#"_s, u"a\r\nb"_s},
         {u"\\r$"_s, Multi, u"a\r\nb"_s, {}, u"#"_s, u"a\r\nb"_s},
-        {u"^b|a$"_s, Multi, u"a\r\nb\rb\nb"_s, {{0, u"a"_s}, {3, u"b"_s}, {5, u"b"_s}, {7, u"b"_s}}, u"_"_s, u"_\r\n_\r_\n_"_s},
+        {u"^b|a$"_s,
+         Multi,
+         u"a\r\nb\rb\nb"_s,
+         {{0, u"a"_s}, {3, u"b"_s}, {5, u"b"_s}, {7, u"b"_s}},
+         u"_"_s,
+         u"_\r\n_\r_\n_"_s},
         // Without Multiline: the ends of the text only, and "$" not before a final line break.
         {u"^"_s, None, u"a\nb"_s, {{0, u""_s}}, u"#"_s, u"#a\nb"_s},
         {u"$"_s, None, u"a\n"_s, {{2, u""_s}}, u"#"_s, u"a\n#"_s},
@@ -77,7 +83,12 @@ TEST(RegExpConformance, MatchesAndReplacementsFollowEcmaScript) {
         {u"a.b"_s, Multi, u"a\rb a\nb a b"_s, {{8, u"a b"_s}}, u"-"_s, u"a\rb a\nb -"_s},
         // "$" substitutions.
         {u"(a)(b)"_s, None, u"xaby"_s, {{1, u"ab"_s}}, u"[$2$1]"_s, u"x[ba]y"_s},
-        {u"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)"_s, None, u"abcdefghijkl"_s, {{0, u"abcdefghijkl"_s}}, u"$12"_s, u"l"_s},
+        {u"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)"_s,
+         None,
+         u"abcdefghijkl"_s,
+         {{0, u"abcdefghijkl"_s}},
+         u"$12"_s,
+         u"l"_s},
         {u"(a)"_s, None, u"a"_s, {{0, u"a"_s}}, u"$12"_s, u"a2"_s},
         {u"(a)"_s, None, u"a"_s, {{0, u"a"_s}}, u"$01|$0|$00"_s, u"a|$0|$00"_s},
         {u"a"_s, None, u"a"_s, {{0, u"a"_s}}, u"$1"_s, u"$1"_s},
@@ -147,8 +158,15 @@ TEST(RegExpConformance, ForEachMatchStopsWhenTheVisitorSaysSo) {
 }
 
 TEST(RegExpFailures, PatternsThatDoNotCompileThrowSyntaxErrorsWithTheirOffset) {
-    struct Bad { QString pattern; int flags; int offset; };
-    const Bad cases[] = {{u"("_s, None, 1}, {u"a)"_s, None, 1}, {u"[a"_s, None, 2}, {u"a**"_s, None, 2},
+    struct Bad {
+        QString pattern;
+        int flags;
+        int offset;
+    };
+    const Bad cases[] = {{u"("_s, None, 1},
+                         {u"a)"_s, None, 1},
+                         {u"[a"_s, None, 2},
+                         {u"a**"_s, None, 2},
                          {u"^\\v("_s, Multi, 4}};  // the offset counts in the pattern as written
     for (const Bad& c : cases) {
         SCOPED_TRACE(Show(c.pattern));
@@ -158,7 +176,8 @@ TEST(RegExpFailures, PatternsThatDoNotCompileThrowSyntaxErrorsWithTheirOffset) {
             ADD_FAILURE() << "no failure";
         } catch (const VbError& e) {
             EXPECT_EQ(e.Number, VbErr::RegexSyntax);
-            EXPECT_TRUE(e.Description.contains(QStringLiteral("offset %1:").arg(c.offset))) << e.Description.toStdString();
+            EXPECT_TRUE(e.Description.contains(QStringLiteral("offset %1:").arg(c.offset)))
+                << e.Description.toStdString();
         }
         EXPECT_THROW((void)re.Replace(u"abc"_s, u"x"_s), VbError);
         EXPECT_THROW((void)re.CountMatches(u"abc"_s), VbError);
@@ -216,7 +235,8 @@ TEST(RegExpCache, NestedUseAndEvictionKeepResultsRight) {
     const RegExp outer = Make(u"(\\w)\\w"_s, None);
     QStringList seen;
     outer.ForEachMatch(u"ab cd ef"_s, [&](int start, int length) {
-        for (int k = 0; k < 100; ++k) EXPECT_EQ(Make(QStringLiteral("x{%1}").arg(k + 1), None).CountMatches(u"xx"_s), 2 / (k + 1));
+        for (int k = 0; k < 100; ++k)
+            EXPECT_EQ(Make(QStringLiteral("x{%1}").arg(k + 1), None).CountMatches(u"xx"_s), 2 / (k + 1));
         EXPECT_EQ(outer.Replace(u"zz yy"_s, u"$1"_s), u"z y"_s);
         seen.append(QStringLiteral("%1+%2").arg(start).arg(length));
         return true;

@@ -24,10 +24,11 @@ TEST(RepFormLoad, CaptionVersionAndViewCheckMarks) {
     SeedSettings({{"PreviewAll", "1"}, {"ShowAll", "1"}});
     RepForm* form = RepForm::Instance();
     EXPECT_EQ(form->windowTitle(), "Scrivelmoor");
-    EXPECT_EQ(form->VLabel->text(), QStringLiteral("Version %1.%2.%3")
-                                        .arg(SCRIVELMOOR_VERSION_MAJOR)
-                                        .arg(SCRIVELMOOR_VERSION_MINOR)
-                                        .arg(SCRIVELMOOR_VERSION_PATCH));
+    EXPECT_EQ(form->VLabel->text(),
+              QStringLiteral("Version %1.%2.%3")
+                  .arg(SCRIVELMOOR_VERSION_MAJOR)
+                  .arg(SCRIVELMOOR_VERSION_MINOR)
+                  .arg(SCRIVELMOOR_VERSION_PATCH));
     EXPECT_TRUE(form->mAllFound->isChecked());
     EXPECT_FALSE(form->mShowAll->isChecked());
 }
@@ -45,7 +46,8 @@ TEST_F(RepFormShell, FindModeFollowsUseRegularExpressions) {
         bool wholeWordsEnabled, extractEnabled;
         const char* caption;
     };
-    const Case cases[] = {{true, false, true, "Reg Ex:"}, {false, true, false, "Find:"}, {true, false, true, "Reg Ex:"}};
+    const Case cases[] = {
+        {true, false, true, "Reg Ex:"}, {false, true, false, "Find:"}, {true, false, true, "Reg Ex:"}};
     form->WholeWordsChk->setChecked(true);
     for (const Case& c : cases) {
         // Setting the box from code runs its handler, as a click does.

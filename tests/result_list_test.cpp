@@ -65,15 +65,17 @@ protected:
     // Selects the rows by a click on the first and Ctrl+clicks on the others.
     void Select(const QStringList& names) {
         for (int i = 0; i < names.size(); ++i)
-            QTest::mouseClick(List()->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+            QTest::mouseClick(List()->viewport(),
+                              Qt::LeftButton,
+                              i == 0 ? Qt::NoModifier : Qt::ControlModifier,
                               CellCenter(Row(names[i]), ResultColumn::Path));
         QCoreApplication::processEvents();
     }
 
     // Right-clicks the row, reads the menu while it is open, then chooses `choose` in it (or
     // closes it). Returns the items by objectName.
-    QMap<QString, MenuItem> RightClick(QTreeWidgetItem* item, const char* choose = nullptr,
-                                       QPoint* shownAt = nullptr, QPoint* clickedAt = nullptr) {
+    QMap<QString, MenuItem> RightClick(QTreeWidgetItem* item, const char* choose = nullptr, QPoint* shownAt = nullptr,
+                                       QPoint* clickedAt = nullptr) {
         QMap<QString, MenuItem> items;
         bool shown = false;
         QTimer timer;
@@ -111,8 +113,8 @@ protected:
     // The start-location inputs are disabled exactly while the box is ticked and enabled.
     void ExpectInputsFollowMarkedChk() const {
         const bool limited = form->MarkedChk->isChecked() && form->MarkedChk->isEnabled();
-        for (QWidget* w : std::initializer_list<QWidget*>{form->FilterCombo, form->StartDir, form->FolderButton,
-                                                          form->ffiltLbl, form->StLocLbl})
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 form->FilterCombo, form->StartDir, form->FolderButton, form->ffiltLbl, form->StLocLbl})
             EXPECT_EQ(w->isEnabled(), !limited) << w->objectName().toStdString();
     }
 
@@ -124,7 +126,8 @@ protected:
 
     void ClickHeader(int column) {
         QHeaderView* header = List()->header();
-        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
     }
 };
@@ -133,10 +136,10 @@ TEST_F(ResultListTest, MarkingCommandsSetInMarkedFilesOnlyByTheTable) {
     // Rows a, b, c. Marks are written as the sorted first letters of the marked rows.
     struct Case {
         const char* name;
-        QString before;      // rows ticked by their check boxes first
-        bool untickBox;      // then "In Marked Files Only" unticked by hand
-        QStringList select;  // rows selected before the command
-        const char* command; // "tick": a click on the check box of select[0]; else a menu item on select[0]
+        QString before;       // rows ticked by their check boxes first
+        bool untickBox;       // then "In Marked Files Only" unticked by hand
+        QStringList select;   // rows selected before the command
+        const char* command;  // "tick": a click on the check box of select[0]; else a menu item on select[0]
         QString after;
         bool enabled, ticked;
     };
@@ -202,18 +205,42 @@ TEST_F(ResultListTest, ContextMenuCaptionsAndVisibility) {
         QStringList select;  // the first one is right-clicked
         bool marked;         // the clicked row is ticked first
         QString openWith;
-        bool severalItems;   // Mark all / Unmark all shown
+        bool severalItems;        // Mark all / Unmark all shown
         QString openWithCaption;  // empty: the remembered program's item is hidden
         QString markCaption, runCaption;
     };
     const Case cases[] = {
-        {"one unmarked row, short program", {"a.txt"}, false, "/bin", false, "", "Mark a.txt",
+        {"one unmarked row, short program",
+         {"a.txt"},
+         false,
+         "/bin",
+         false,
+         "",
+         "Mark a.txt",
          "Open a.txt with associated program"},
-        {"several rows, program of five characters", {"b&c.txt", "a.txt"}, false, "/a/ed", true,
-         "Open with ed", "Mark b&&c.txt", "Open b&&c.txt with associated program"},
-        {"marked row, program path", {"a.txt", "b&c.txt"}, true, "/usr/bin/ed", true, "Open with ed",
-         "Unmark a.txt", "Open a.txt with associated program"},
-        {"program without a folder", {"a.txt"}, false, "viewer", false, "Open with viewer", "Mark a.txt",
+        {"several rows, program of five characters",
+         {"b&c.txt", "a.txt"},
+         false,
+         "/a/ed",
+         true,
+         "Open with ed",
+         "Mark b&&c.txt",
+         "Open b&&c.txt with associated program"},
+        {"marked row, program path",
+         {"a.txt", "b&c.txt"},
+         true,
+         "/usr/bin/ed",
+         true,
+         "Open with ed",
+         "Unmark a.txt",
+         "Open a.txt with associated program"},
+        {"program without a folder",
+         {"a.txt"},
+         false,
+         "viewer",
+         false,
+         "Open with viewer",
+         "Mark a.txt",
          "Open a.txt with associated program"},
     };
     ListFiles({{"a.txt", 1}, {"b&c.txt", 2}});
@@ -227,8 +254,15 @@ TEST_F(ResultListTest, ContextMenuCaptionsAndVisibility) {
         const QMap<QString, MenuItem> items = RightClick(Row(c.select[0]), nullptr, &shownAt, &clickedAt);
         EXPECT_EQ(shownAt, clickedAt);
         EXPECT_EQ(List()->selectedItems().size(), c.select.size());
-        const QStringList order = {"mmuRun", "mmuOpenWith", "mnuOpenWithFN", "mmuExp", "mnuDiv1",
-                                   "MnuMarkAll", "MnuUnmarkAll", "mmuMark", "mnuInv"};
+        const QStringList order = {"mmuRun",
+                                   "mmuOpenWith",
+                                   "mnuOpenWithFN",
+                                   "mmuExp",
+                                   "mnuDiv1",
+                                   "MnuMarkAll",
+                                   "MnuUnmarkAll",
+                                   "mmuMark",
+                                   "mnuInv"};
         EXPECT_EQ(items.keys().size(), order.size());
         EXPECT_EQ(items["mmuRun"].text, c.runCaption);
         EXPECT_EQ(items["mmuOpenWith"].text, "Open with...");

@@ -39,8 +39,7 @@ struct RunSpec {
 };
 
 std::ostream& operator<<(std::ostream& os, const RunSpec& r) {
-    return os << "{" << r.start << "," << r.length << "," << r.color.name().toStdString() << ","
-              << r.bold << "}";
+    return os << "{" << r.start << "," << r.length << "," << r.color.name().toStdString() << "," << r.bold << "}";
 }
 
 std::vector<RunSpec> Runs(const RichTextBox& box) {
@@ -93,22 +92,27 @@ TEST_F(RichTextBoxTest, SetTextReplacesEverythingInTheBoxFont) {
 }
 
 TEST_F(RichTextBoxTest, AppendedPiecesKeepTheirFormats) {
-    AppendPieces(box, {{QStringLiteral("000007 | "), kBlue, true},
-                       {QStringLiteral("before "), kBlack, false},
-                       {QStringLiteral("HIT"), kRed, true},
-                       {QStringLiteral(" after\r\n"), kBlack, false}});
+    AppendPieces(box,
+                 {{QStringLiteral("000007 | "), kBlue, true},
+                  {QStringLiteral("before "), kBlack, false},
+                  {QStringLiteral("HIT"), kRed, true},
+                  {QStringLiteral(" after\r\n"), kBlack, false}});
     EXPECT_EQ(box.Text(), QStringLiteral("000007 | before HIT after\r\n"));
     EXPECT_EQ(box.SelStart(), box.Text().size());
-    const std::vector<RunSpec> want = {{0, 9, kBlue, true}, {9, 7, kBlack, false}, {16, 3, kRed, true},
-                                       {19, 8, kBlack, false}};
+    const std::vector<RunSpec> want = {
+        {0, 9, kBlue, true}, {9, 7, kBlack, false}, {16, 3, kRed, true}, {19, 8, kBlack, false}};
     EXPECT_EQ(Runs(box), want);
     struct Probe {
         int pos;
         QColor color;
         bool bold;
     };
-    for (const Probe& p : {Probe{0, kBlue, true}, Probe{8, kBlue, true}, Probe{9, kBlack, false},
-                           Probe{18, kRed, true}, Probe{26, kBlack, false}, Probe{500, kBlack, false},
+    for (const Probe& p : {Probe{0, kBlue, true},
+                           Probe{8, kBlue, true},
+                           Probe{9, kBlack, false},
+                           Probe{18, kRed, true},
+                           Probe{26, kBlack, false},
+                           Probe{500, kBlack, false},
                            Probe{-3, kBlue, true}}) {
         EXPECT_EQ(box.FormatAt(p.pos).color, p.color) << p.pos;
         EXPECT_EQ(box.FormatAt(p.pos).bold, p.bold) << p.pos;
@@ -154,22 +158,38 @@ TEST_F(RichTextBoxTest, InsertsAndReplacesInTheMiddle) {
     // The box starts as "aaaa" blue, "RRRR" red bold, "bbbb" blue. A selection is restyled before
     // it is replaced, as the selection formats apply to it.
     const Case cases[] = {
-        {"insert inside the red run", 6, 0, true, QStringLiteral("xy"), QStringLiteral("aaaaRRxyRRbbbb"),
+        {"insert inside the red run",
+         6,
+         0,
+         true,
+         QStringLiteral("xy"),
+         QStringLiteral("aaaaRRxyRRbbbb"),
          {{0, 4, kBlue, false}, {4, 2, kRed, true}, {6, 2, kBlue, true}, {8, 2, kRed, true}, {10, 4, kBlue, false}}},
-        {"insert at the start", 0, 0, false, QStringLiteral("x"), QStringLiteral("xaaaaRRRRbbbb"),
+        {"insert at the start",
+         0,
+         0,
+         false,
+         QStringLiteral("x"),
+         QStringLiteral("xaaaaRRRRbbbb"),
          {{0, 5, kBlue, false}, {5, 4, kRed, true}, {9, 4, kBlue, false}}},
         {"replace across runs", 2, 8, false, QStringLiteral("Q"), QStringLiteral("aaQbb"), {{0, 5, kBlue, false}}},
         {"delete the red run", 4, 4, false, QString(), QStringLiteral("aaaabbbb"), {{0, 8, kBlue, false}}},
         {"replace everything", 0, 12, true, QStringLiteral("new"), QStringLiteral("new"), {{0, 3, kBlue, true}}},
-        {"replace the tail", 10, 2, false, QStringLiteral("\r\n"), QStringLiteral("aaaaRRRRbb\r\n"),
+        {"replace the tail",
+         10,
+         2,
+         false,
+         QStringLiteral("\r\n"),
+         QStringLiteral("aaaaRRRRbb\r\n"),
          {{0, 4, kBlue, false}, {4, 4, kRed, true}, {8, 4, kBlue, false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         box.Clear();
-        AppendPieces(box, {{QStringLiteral("aaaa"), kBlue, false},
-                           {QStringLiteral("RRRR"), kRed, true},
-                           {QStringLiteral("bbbb"), kBlue, false}});
+        AppendPieces(box,
+                     {{QStringLiteral("aaaa"), kBlue, false},
+                      {QStringLiteral("RRRR"), kRed, true},
+                      {QStringLiteral("bbbb"), kBlue, false}});
         box.SetSelStart(c.start);
         box.SetSelLength(c.length);
         box.SetSelColor(kBlue);
@@ -188,11 +208,11 @@ TEST_F(RichTextBoxTest, RestylesTheSelectedRange) {
     box.SetSelStart(2);
     box.SetSelLength(4);  // "aabb"
     box.SetSelColor(kBlue);
-    EXPECT_EQ(Runs(box), (std::vector<RunSpec>{{0, 2, kBlack, false}, {2, 2, kBlue, false},
-                                                {4, 2, kBlue, true}, {6, 2, kRed, true}}));
+    EXPECT_EQ(
+        Runs(box),
+        (std::vector<RunSpec>{{0, 2, kBlack, false}, {2, 2, kBlue, false}, {4, 2, kBlue, true}, {6, 2, kRed, true}}));
     box.SetSelBold(true);
-    EXPECT_EQ(Runs(box), (std::vector<RunSpec>{{0, 2, kBlack, false}, {2, 4, kBlue, true},
-                                                {6, 2, kRed, true}}));
+    EXPECT_EQ(Runs(box), (std::vector<RunSpec>{{0, 2, kBlack, false}, {2, 4, kBlue, true}, {6, 2, kRed, true}}));
     box.SetSelFontSize(14);
     box.SetSelFontName(QStringLiteral("Courier New"));
     EXPECT_EQ(box.FormatAt(3).fontSize, 14);
@@ -238,8 +258,8 @@ TEST_F(RichTextBoxTest, CaretAndSelectionAreClamped) {
         int start, length;
         int wantStart, wantLength;
     };
-    for (const Case& c : {Case{-5, 0, 0, 0}, Case{1000, 3, 10, 0}, Case{4, 1000, 4, 6}, Case{4, -2, 4, 0},
-                          Case{3, 4, 3, 4}}) {
+    for (const Case& c :
+         {Case{-5, 0, 0, 0}, Case{1000, 3, 10, 0}, Case{4, 1000, 4, 6}, Case{4, -2, 4, 0}, Case{3, 4, 3, 4}}) {
         box.SetSelStart(c.start);
         box.SetSelLength(c.length);
         EXPECT_EQ(box.SelStart(), c.wantStart) << c.start << "," << c.length;
@@ -416,13 +436,13 @@ TEST_F(RichTextBoxTest, KeysMoveTheCaret) {
         {Qt::Key_End, Qt::NoModifier, 3, 0},
         {Qt::Key_Right, Qt::NoModifier, 5, 0},  // CR LF is one step
         {Qt::Key_Left, Qt::NoModifier, 3, 0},
-        {Qt::Key_Down, Qt::NoModifier, 8, 0},  // the same column
+        {Qt::Key_Down, Qt::NoModifier, 8, 0},   // the same column
         {Qt::Key_Down, Qt::NoModifier, 14, 0},  // a shorter line: its end
         {Qt::Key_Home, Qt::ShiftModifier, 12, 2},
         {Qt::Key_Up, Qt::ShiftModifier, 5, 9},
         {Qt::Key_Left, Qt::NoModifier, 5, 0},  // collapses at the selection's start
         {Qt::Key_End, Qt::ControlModifier, 14, 0},
-        {Qt::Key_PageUp, Qt::NoModifier, 2, 0},  // the first line, same column
+        {Qt::Key_PageUp, Qt::NoModifier, 2, 0},      // the first line, same column
         {Qt::Key_Right, Qt::ControlModifier, 5, 0},  // the start of the next word
     };
     for (const Step& s : steps) {

@@ -78,11 +78,20 @@ TEST_F(RunTest, ReportsOfRunsWithoutHitsOrFiles) {
         QStringList texts;
     };
     const Case cases[] = {
-        {"replace without a hit", true, "*.txt", "5 files processed, 0 occurences changed in 0 file(s)",
+        {"replace without a hit",
+         true,
+         "*.txt",
+         "5 files processed, 0 occurences changed in 0 file(s)",
          {"5 files processed, 0 occurences changed in 0 file(s)", "No matches found in files."}},
-        {"find without a hit", false, "*.txt", "5 files processed, 0 occurences found in 0 file(s)",
+        {"find without a hit",
+         false,
+         "*.txt",
+         "5 files processed, 0 occurences found in 0 file(s)",
          {"No matches found in files."}},
-        {"no candidate file", false, "*.none", "0 files processed, 0 occurences found in 0 file(s)",
+        {"no candidate file",
+         false,
+         "*.none",
+         "0 files processed, 0 occurences found in 0 file(s)",
          {"No files found in search path matching filter."}},
     };
     WriteFiveFiles(root);
@@ -112,13 +121,66 @@ TEST_F(RunTest, InputChecksComeInOrderAndChangeNothing) {
     };
     const QString missing = root + "missing/";
     const Case cases[] = {
-        {"invalid pattern before the filter", true, false, false, "(", "", "", root, "Regular Expression is invalid - please check syntax.", QMessageBox::Information},
-        {"empty replacement question", false, true, true, "cat", "", "", root, "\\bcat\\b\r\n\r\nYou have chosen to replace this with nothing. Sure?", QMessageBox::Question},
-        {"empty filter", false, false, false, "cat", "", "", root, "Please enter a valid file type filter (eg. *.txt)", QMessageBox::Information},
-        {"empty start folder", false, false, false, "cat", "", "*.txt", "", "Missing or invalid start location", QMessageBox::Information},
-        {"missing start folder", false, false, false, "cat", "", "*.txt", missing, "Missing or invalid start location", QMessageBox::Information},
-        {"replacement outside Windows-1252", false, false, true, "cat", "c\u0101t", "*.txt", root,
-         "The replacement text contains the character \"\u0101\", which cannot be saved in Windows-1252 text files. No file was changed.",
+        {"invalid pattern before the filter",
+         true,
+         false,
+         false,
+         "(",
+         "",
+         "",
+         root,
+         "Regular Expression is invalid - please check syntax.",
+         QMessageBox::Information},
+        {"empty replacement question",
+         false,
+         true,
+         true,
+         "cat",
+         "",
+         "",
+         root,
+         "\\bcat\\b\r\n\r\nYou have chosen to replace this with nothing. Sure?",
+         QMessageBox::Question},
+        {"empty filter",
+         false,
+         false,
+         false,
+         "cat",
+         "",
+         "",
+         root,
+         "Please enter a valid file type filter (eg. *.txt)",
+         QMessageBox::Information},
+        {"empty start folder",
+         false,
+         false,
+         false,
+         "cat",
+         "",
+         "*.txt",
+         "",
+         "Missing or invalid start location",
+         QMessageBox::Information},
+        {"missing start folder",
+         false,
+         false,
+         false,
+         "cat",
+         "",
+         "*.txt",
+         missing,
+         "Missing or invalid start location",
+         QMessageBox::Information},
+        {"replacement outside Windows-1252",
+         false,
+         false,
+         true,
+         "cat",
+         "c\u0101t",
+         "*.txt",
+         root,
+         "The replacement text contains the character \"\u0101\", which cannot be saved in Windows-1252 text files. No "
+         "file was changed.",
          QMessageBox::Information},
     };
     WriteFiveFiles(root);
@@ -214,8 +276,9 @@ TEST_F(RunTest, ReadOnlyFileIsCountedAndLeftAlone) {
     SetInputs("cat", "dog");
     const QList<SeenBox> boxes = Click(form->RepBtn, {QMessageBox::Yes});
     ASSERT_EQ(boxes.size(), 2);
-    EXPECT_EQ(boxes[1].text, "2 files processed, 3 occurences changed in 2 file(s)\r\nWarning! 1 of the above file(s) "
-                             "were Read-Only and their replacements were not saved.");
+    EXPECT_EQ(boxes[1].text,
+              "2 files processed, 3 occurences changed in 2 file(s)\r\nWarning! 1 of the above file(s) "
+              "were Read-Only and their replacements were not saved.");
     EXPECT_EQ(ReadFileBytes(P("b.txt")), "cat cat\n");
     EXPECT_EQ(ReadFileBytes(P("a.txt")), "dog\n");
     QStringList rows = RowNames();

@@ -16,8 +16,8 @@ protected:
     void TearDown() override { SetWriteFaultForTest({}); }
     QString P(const QString& rel) const { return dir.path() + "/" + rel; }
     QStringList Entries() const {
-        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                          QDir::Name);
+        return QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
     static struct stat Stat(const QString& path, bool follow = true) {
         struct stat st {};
@@ -76,8 +76,8 @@ TEST_F(SafeWriteTest, ALinkSurvivesAndItsTargetIsRewritten) {
 }
 
 TEST_F(SafeWriteTest, EveryFailedStageLeavesTheOriginalAndNoTemporaryFile) {
-    for (const WriteStage stage : {WriteStage::CreateTemp, WriteStage::Write, WriteStage::Permissions,
-                                   WriteStage::Flush, WriteStage::Rename}) {
+    for (const WriteStage stage :
+         {WriteStage::CreateTemp, WriteStage::Write, WriteStage::Permissions, WriteStage::Flush, WriteStage::Rename}) {
         WriteFile(P("f.txt"), "original");
         SetWriteFaultForTest([stage](WriteStage s) { return s == stage; });
         try {
@@ -123,8 +123,7 @@ TEST_F(SafeWriteTest, BackupTakesTheOldContentOnlyOnceTheNewIsOnDisk) {
 TEST_F(SafeWriteTest, AFailedReplaceAfterTheBackupLosesNothing) {
     WriteFile(P("a.txt"), "old");
     SetWriteFaultForTest([](WriteStage s) { return s == WriteStage::Rename; });
-    EXPECT_THROW(RewriteFileAtomically(P("a.txt"), "new", [&] { MakeBackup(P("a.txt"), P("a.bak")); }),
-                 VbError);
+    EXPECT_THROW(RewriteFileAtomically(P("a.txt"), "new", [&] { MakeBackup(P("a.txt"), P("a.bak")); }), VbError);
     EXPECT_EQ(ReadFileBytes(P("a.txt")), "old");
     EXPECT_EQ(ReadFileBytes(P("a.bak")), "old");
     EXPECT_EQ(Entries(), QStringList({"a.bak", "a.txt"}));

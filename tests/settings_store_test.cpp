@@ -126,13 +126,16 @@ const QList<QPair<QString, QString>> kPlacedValues = {
 QStringList StoredPlacement() {
     StoredKey key;
     QStringList values;
-    for (const char* name : {"WinMax", "WinTop", "WinLeft", "WinWidth", "WinHeight", "WinDragline"}) values << key[name];
+    for (const char* name : {"WinMax", "WinTop", "WinLeft", "WinWidth", "WinHeight", "WinDragline"})
+        values << key[name];
     return values;
 }
 
 class SettingsStore : public ::testing::Test {
 protected:
-    void SetUp() override { SetEndProgramHook([] {}); }
+    void SetUp() override {
+        SetEndProgramHook([] {});
+    }
 
     // Starts the program. The first run's splash is stopped unless the test wants to see it.
     void Start(bool keepSplash = false) {
@@ -258,19 +261,39 @@ TEST_F(SettingsStore, ExitStoresEveryValueAndTheNextStartRestoresThem) {
 
     {
         StoredKey key;
-        QStringList expected = {"Version=" + QStringLiteral("%1.%2.%3").arg(SCRIVELMOOR_VERSION_MAJOR)
-                                                  .arg(SCRIVELMOOR_VERSION_MINOR).arg(SCRIVELMOOR_VERSION_PATCH),
-                                "LastFilter=*.md;*.txt", "LastDir=/data/current"};
+        QStringList expected = {"Version=" + QStringLiteral("%1.%2.%3")
+                                                 .arg(SCRIVELMOOR_VERSION_MAJOR)
+                                                 .arg(SCRIVELMOOR_VERSION_MINOR)
+                                                 .arg(SCRIVELMOOR_VERSION_PATCH),
+                                "LastFilter=*.md;*.txt",
+                                "LastDir=/data/current"};
         const QStringList finds = {"alpha", "beta", "gamma"}, reps = {"r1", "r2"}, dirs = {"/data/a", "/data/b"};
         for (int i = 0; i < 20; ++i) expected << QStringLiteral("Find%1=").arg(i) + finds.value(i, kStoredEmpty);
         for (int i = 0; i < 20; ++i) expected << QStringLiteral("Rep%1=").arg(i) + reps.value(i, kStoredEmpty);
         for (int i = 0; i < 10; ++i) expected << QStringLiteral("Dir%1=").arg(i) + dirs.value(i, kStoredEmpty);
         const QStringList filters = QStringList{"*.md"} + kDefaultFilters;  // eight: Filt8 and Filt9 unwritten
         for (int i = 0; i < filters.size(); ++i) expected << QStringLiteral("Filt%1=").arg(i) + filters[i];
-        expected << "LinePrev= 100" << "EndPrev=-5" << "MidPrev= 7" << "ScanSub=0" << "Baks=1" << "ClrTxt=0"
-                 << "REMode=1" << "CaseSens=1" << "WholeWord=0" << "PreviewAll=0" << "ShowAll=1" << "ShowLineNos=0"
-                 << "Fsize= 12" << "Fname=Courier New" << "OpenWithFile=/usr/bin/kate" << "WinMax=0"
-                 << "WinTop=900" << "WinLeft=1200" << "WinWidth=11400" << "WinHeight=9750" << "WinDragline=3600";
+        expected << "LinePrev= 100"
+                 << "EndPrev=-5"
+                 << "MidPrev= 7"
+                 << "ScanSub=0"
+                 << "Baks=1"
+                 << "ClrTxt=0"
+                 << "REMode=1"
+                 << "CaseSens=1"
+                 << "WholeWord=0"
+                 << "PreviewAll=0"
+                 << "ShowAll=1"
+                 << "ShowLineNos=0"
+                 << "Fsize= 12"
+                 << "Fname=Courier New"
+                 << "OpenWithFile=/usr/bin/kate"
+                 << "WinMax=0"
+                 << "WinTop=900"
+                 << "WinLeft=1200"
+                 << "WinWidth=11400"
+                 << "WinHeight=9750"
+                 << "WinDragline=3600";
         EXPECT_EQ(key.Dump(), expected);
         EXPECT_TRUE(ReadFileBytes(HiveFilePath()).contains("\"LinePrev\"=\" 100\""));
     }
@@ -291,9 +314,9 @@ TEST_F(SettingsStore, ExitStoresEveryValueAndTheNextStartRestoresThem) {
     EXPECT_FALSE(form->WholeWordsChk->isChecked());
     EXPECT_EQ(form->Findcaption->text(), "Reg Ex:");  // the box's handler ran
     EXPECT_FALSE(form->WholeWordsChk->isEnabled());
-    ExpectSettings({100, -5, 7, false, true, false, false, true, false, "Courier New", 12, "/data/current",
-                    "/usr/bin/kate"},
-                   form);
+    ExpectSettings(
+        {100, -5, 7, false, true, false, false, true, false, "Courier New", 12, "/data/current", "/usr/bin/kate"},
+        form);
     EXPECT_EQ(form->windowState(), Qt::WindowNoState);
     ExpectPlacement(kPlaced);
     EXPECT_TRUE(boxes.seen.isEmpty());
@@ -320,8 +343,18 @@ TEST_F(SettingsStore, NumbersAreReadFromTheLeadingDecimalNumber) {
         const char* stored;
         int32_t endPrev;
     };
-    const Case cases[] = {{" 100", 100}, {"-5", -5}, {"12abc", 12}, {"1 2 3", 123}, {"- 7", -7}, {"2.5", 2},
-                          {"3.5", 4},    {".75", 1},  {"1.5e1", 15}, {"1e", 1},      {"abc", 0},  {"--3", 0}};
+    const Case cases[] = {{" 100", 100},
+                          {"-5", -5},
+                          {"12abc", 12},
+                          {"1 2 3", 123},
+                          {"- 7", -7},
+                          {"2.5", 2},
+                          {"3.5", 4},
+                          {".75", 1},
+                          {"1.5e1", 15},
+                          {"1e", 1},
+                          {"abc", 0},
+                          {"--3", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         SeedSettings({{"EndPrev", c.stored}, {"LinePrev", c.stored}});
@@ -342,8 +375,14 @@ TEST_F(SettingsStore, AFailedReadShowsTheMessageAndEndsTheLoadThere) {
     };
     const Case cases[] = {
         {"a number beyond 32 bits", {{"Find0", "f"}, {"EndPrev", "99999999999"}}, false, false},
-        {"WinMax missing while WinTop is present", QList<QPair<QString, QString>>{{"Find0", "f"}} + kPlacedValues, true, true},
-        {"WinMax not a number", QList<QPair<QString, QString>>{{"Find0", "f"}, {"WinMax", "yes"}} + kPlacedValues, true, true},
+        {"WinMax missing while WinTop is present",
+         QList<QPair<QString, QString>>{{"Find0", "f"}} + kPlacedValues,
+         true,
+         true},
+        {"WinMax not a number",
+         QList<QPair<QString, QString>>{{"Find0", "f"}, {"WinMax", "yes"}} + kPlacedValues,
+         true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -355,7 +394,7 @@ TEST_F(SettingsStore, AFailedReadShowsTheMessageAndEndsTheLoadThere) {
         EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Warning);
         EXPECT_EQ(boxes.seen[0].title, "Scrivelmoor");
         EXPECT_EQ(Items(form->FindText), QStringList{"f"});  // loaded before the failure
-        EXPECT_EQ(App().ScanSub, c.scanSubLoaded);             // on when loaded, off at start
+        EXPECT_EQ(App().ScanSub, c.scanSubLoaded);           // on when loaded, off at start
         if (c.placed) ExpectPlacement(kPlaced);
         EXPECT_EQ(form->windowState(), Qt::WindowNoState);
         ASSERT_NO_FATAL_FAILURE(Discard());

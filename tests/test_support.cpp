@@ -10,7 +10,9 @@ BoxAnswerer::BoxAnswerer(QList<QMessageBox::StandardButton> answers) : answers_(
     timer_.start(2);
 }
 
-BoxAnswerer::~BoxAnswerer() { timer_.stop(); }
+BoxAnswerer::~BoxAnswerer() {
+    timer_.stop();
+}
 
 QStringList BoxAnswerer::Texts() const {
     QStringList t;

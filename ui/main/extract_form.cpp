@@ -11,7 +11,9 @@ ExtractForm* ExtractForm::Instance() {
     return FormSlot<ExtractForm>::Get([] { return new ExtractForm; });
 }
 
-ExtractForm* ExtractForm::Existing() { return FormSlot<ExtractForm>::Existing(); }
+ExtractForm* ExtractForm::Existing() {
+    return FormSlot<ExtractForm>::Existing();
+}
 
 ExtractForm::ExtractForm() {
     setObjectName(QStringLiteral("ExtractForm"));

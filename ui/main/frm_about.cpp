@@ -9,7 +9,9 @@ frmAbout* frmAbout::Instance() {
     return FormSlot<frmAbout>::Get([] { return new frmAbout; });
 }
 
-frmAbout* frmAbout::Existing() { return FormSlot<frmAbout>::Existing(); }
+frmAbout* frmAbout::Existing() {
+    return FormSlot<frmAbout>::Existing();
+}
 
 frmAbout::frmAbout() {
     setObjectName(QStringLiteral("frmAbout"));
@@ -33,4 +35,6 @@ frmAbout::~frmAbout() {
     FormSlot<frmAbout>::Forget(this);
 }
 
-void frmAbout::CmdOK_Click() { close(); }
+void frmAbout::CmdOK_Click() {
+    close();
+}

@@ -74,8 +74,8 @@ int64_t BreaksBetween(QStringView text, qsizetype from, qsizetype to, LineBreak 
     const char16_t* s = text.utf16();
     switch (seq) {
     case LineBreak::CrLf:
-        return CountWhere(std::max<qsizetype>(from, 1), to,
-                          [s](qsizetype j) { return (s[j] == u'\n') & (s[j - 1] == u'\r'); });
+        return CountWhere(
+            std::max<qsizetype>(from, 1), to, [s](qsizetype j) { return (s[j] == u'\n') & (s[j - 1] == u'\r'); });
     case LineBreak::Cr:
         return CountWhere(from, to, [s](qsizetype j) { return s[j] == u'\r'; });
     case LineBreak::Lf:
@@ -249,8 +249,8 @@ bool HitPreview::Draw(const QString& Content, const QString& Path, const QString
     const int32_t endPrev = s.EndPrev;
     const int32_t midPrev = s.MidPrev;
     int64_t lastLine = 0;
-    qsizetype prevEnd = 0;     // just after the previous hit
-    qsizetype countedTo = 0;   // the line breaks before this position are counted in `breaks`
+    qsizetype prevEnd = 0;    // just after the previous hit
+    qsizetype countedTo = 0;  // the line breaks before this position are counted in `breaks`
     int64_t breaks = 0;
     for (int64_t h = first; h <= last; ++h) {
         if (h < 1) throw VbError(VbErr::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
@@ -295,9 +295,13 @@ void HitPreview::TurnPage(int64_t step) {
     ShowPreview();
 }
 
-void HitPreview::LineBackButton_Click() { TurnPage(-int64_t(App().LinePrev)); }
+void HitPreview::LineBackButton_Click() {
+    TurnPage(-int64_t(App().LinePrev));
+}
 
-void HitPreview::LineFwdButton_Click() { TurnPage(App().LinePrev); }
+void HitPreview::LineFwdButton_Click() {
+    TurnPage(App().LinePrev);
+}
 
 void HitPreview::mAllFound_Click() {
     AppState& s = App();

@@ -27,18 +27,38 @@ MainWindowRunHost::MainWindowRunHost(RepForm& form) : form_(form) {
     boldFont_.setBold(true);
 }
 
-void MainWindowRunHost::SetStatusText(const QString& text) { form_.SetStatusText(text); }
+void MainWindowRunHost::SetStatusText(const QString& text) {
+    form_.SetStatusText(text);
+}
 
-void MainWindowRunHost::Yield() { YieldThrottled(); }
+void MainWindowRunHost::Yield() {
+    YieldThrottled();
+}
 
-bool MainWindowRunHost::QueueMode() const { return !form_.BatchLbl->isHidden(); }
-QString MainWindowRunHost::StartDirText() const { return form_.StartDir->currentText(); }
-QString MainWindowRunHost::FilterText() const { return form_.FilterCombo->currentText(); }
-QString MainWindowRunHost::FindBoxText() const { return form_.FindText->currentText(); }
-QString MainWindowRunHost::RepBoxText() const { return form_.RepText->currentText(); }
-bool MainWindowRunHost::RegexModeChecked() const { return form_.RegExpFind->isChecked(); }
-bool MainWindowRunHost::WholeWordsChecked() const { return form_.WholeWordsChk->isChecked(); }
-bool MainWindowRunHost::CaseSensitiveChecked() const { return form_.CaseSensChk->isChecked(); }
+bool MainWindowRunHost::QueueMode() const {
+    return !form_.BatchLbl->isHidden();
+}
+QString MainWindowRunHost::StartDirText() const {
+    return form_.StartDir->currentText();
+}
+QString MainWindowRunHost::FilterText() const {
+    return form_.FilterCombo->currentText();
+}
+QString MainWindowRunHost::FindBoxText() const {
+    return form_.FindText->currentText();
+}
+QString MainWindowRunHost::RepBoxText() const {
+    return form_.RepText->currentText();
+}
+bool MainWindowRunHost::RegexModeChecked() const {
+    return form_.RegExpFind->isChecked();
+}
+bool MainWindowRunHost::WholeWordsChecked() const {
+    return form_.WholeWordsChk->isChecked();
+}
+bool MainWindowRunHost::CaseSensitiveChecked() const {
+    return form_.CaseSensChk->isChecked();
+}
 
 void MainWindowRunHost::EnterBusyState(bool markedOnly) {
     const AppState& s = App();
@@ -129,24 +149,37 @@ void MainWindowRunHost::FlushRows() {
     lastFlush_.restart();
 }
 
-void MainWindowRunHost::RenderCombinedBlock(const QString& content, const QString& path,
-                                            const QString& pattern) {
+void MainWindowRunHost::RenderCombinedBlock(const QString& content, const QString& path, const QString& pattern) {
     form_.RenderPreview(content, path, pattern, true);
 }
 
-int32_t MainWindowRunHost::PreviewCaret() const { return form_.RTB1->SelStart(); }
+int32_t MainWindowRunHost::PreviewCaret() const {
+    return form_.RTB1->SelStart();
+}
 
-void MainWindowRunHost::ShowExtractWindow() { form_.mViewExtrWin_Click(); }
+void MainWindowRunHost::ShowExtractWindow() {
+    form_.mViewExtrWin_Click();
+}
 
-void MainWindowRunHost::EnableMarkedChk() { form_.MarkedChk->setEnabled(true); }
+void MainWindowRunHost::EnableMarkedChk() {
+    form_.MarkedChk->setEnabled(true);
+}
 
 void MainWindowRunHost::AddHistory(History which, const QString& value) {
     QComboBox* box = nullptr;
     switch (which) {
-    case History::Find: box = form_.FindText; break;
-    case History::Rep: box = form_.RepText; break;
-    case History::StartDir: box = form_.StartDir; break;
-    case History::Filter: box = form_.FilterCombo; break;
+    case History::Find:
+        box = form_.FindText;
+        break;
+    case History::Rep:
+        box = form_.RepText;
+        break;
+    case History::StartDir:
+        box = form_.StartDir;
+        break;
+    case History::Filter:
+        box = form_.FilterCombo;
+        break;
     }
     AddComboHistory(value, box);
 }
@@ -156,4 +189,6 @@ void MainWindowRunHost::AfterFile() {
     YieldThrottled();
 }
 
-void MainWindowRunHost::PassDone() { FlushRows(); }
+void MainWindowRunHost::PassDone() {
+    FlushRows();
+}

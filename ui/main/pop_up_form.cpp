@@ -14,7 +14,9 @@ PopUpForm* PopUpForm::Instance() {
     return FormSlot<PopUpForm>::Get([] { return new PopUpForm; });
 }
 
-PopUpForm* PopUpForm::Existing() { return FormSlot<PopUpForm>::Existing(); }
+PopUpForm* PopUpForm::Existing() {
+    return FormSlot<PopUpForm>::Existing();
+}
 
 PopUpForm::PopUpForm() {
     setObjectName(QStringLiteral("PopUpForm"));
@@ -89,8 +91,8 @@ void PopUpForm::mmuOpenWith_Click() {
     if (path.isEmpty()) return;
     AppState& s = App();
     // Programs carry no extension here: every file is offered.
-    const QString program = OpenFileDialog(QStringLiteral("Applications (*)|*"), QString(), s.OpenWithFile, 0,
-                                           RepForm::Existing());
+    const QString program =
+        OpenFileDialog(QStringLiteral("Applications (*)|*"), QString(), s.OpenWithFile, 0, RepForm::Existing());
     if (program.isEmpty()) return;
     if (!ShellOpenWith(program, path)) MsgBox(QStringLiteral("Error opening application."), MsgIcon::Exclamation);
     s.OpenWithFile = program;

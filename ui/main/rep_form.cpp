@@ -83,8 +83,8 @@ T* Make(QWidget* parent, const char* name, double left, double top, double width
     return w;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, double left,
-                  double top, double width, double height, Qt::Alignment align = Qt::AlignLeft) {
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, double left, double top, double width,
+                  double height, Qt::Alignment align = Qt::AlignLeft) {
     auto* label = Make<QLabel>(parent, name, left, top, width, height);
     label->setText(caption);
     label->setAlignment(align | Qt::AlignTop);
@@ -96,16 +96,14 @@ void FitLabelToCaption(QLabel* label) {
     const QFontMetrics fm(label->font());
     const int width = fm.horizontalAdvance(label->text()) + 2 * label->frameWidth() + 1;
     const int height = fm.height() + 2 * label->frameWidth();
-    const int left = (label->alignment() & Qt::AlignRight) ? label->geometry().right() + 1 - width
-                                                           : label->x();
+    const int left = (label->alignment() & Qt::AlignRight) ? label->geometry().right() + 1 - width : label->x();
     label->setGeometry(left, label->y(), width, height);
 }
 
 // Our fonts are not quite the Windows ones: a right-aligned caption wider than its label widens the
 // label to the left, but never past the inside edge of its container.
 void WidenLeftToCaption(QLabel* label) {
-    const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text()) +
-                       2 * label->frameWidth() + 1;
+    const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text()) + 2 * label->frameWidth() + 1;
     if (needed <= label->width()) return;
     const double right = TwipsLeft(label) + TwipsWidth(label);
     const double width = std::min(PxToTwips(needed), right);
@@ -113,24 +111,22 @@ void WidenLeftToCaption(QLabel* label) {
     SetTwipsWidth(label, width);
 }
 
-QComboBox* MakeCombo(QWidget* parent, const char* name, double left, double top, double width,
-                     double height) {
+QComboBox* MakeCombo(QWidget* parent, const char* name, double left, double top, double width, double height) {
     auto* combo = Make<QComboBox>(parent, name, left, top, width, height);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     return combo;
 }
 
-QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& caption, double left,
-                     double top, double width, double height) {
+QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& caption, double left, double top, double width,
+                     double height) {
     auto* check = Make<QCheckBox>(parent, name, left, top, width, height);
     check->setText(caption);
     return check;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, double left,
-                        double top, double width, double height, const QString& icon = {},
-                        int iconPx = 16) {
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, double left, double top,
+                        double width, double height, const QString& icon = {}, int iconPx = 16) {
     auto* button = Make<QPushButton>(parent, name, left, top, width, height);
     button->setText(caption);
     if (!icon.isEmpty()) {
@@ -141,16 +137,14 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 }
 
 // A bordered picture box that holds other controls.
-QFrame* MakeContainer(QWidget* parent, const char* name, double left, double top, double width,
-                      double height) {
+QFrame* MakeContainer(QWidget* parent, const char* name, double left, double top, double width, double height) {
     auto* frame = Make<QFrame>(parent, name, left, top, width, height);
     frame->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     return frame;
 }
 
 // A page label of the preview: white bold arrow on light blue.
-ClickLabel* MakePageLabel(QWidget* parent, const char* name, const QString& caption, double left,
-                          const QString& tip) {
+ClickLabel* MakePageLabel(QWidget* parent, const char* name, const QString& caption, double left, const QString& tip) {
     auto* label = Make<ClickLabel>(parent, name, left, 0, 375, 375);
     label->setText(caption);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -187,7 +181,9 @@ RepForm* RepForm::Instance() {
     return form;
 }
 
-RepForm* RepForm::Existing() { return FormSlot<RepForm>::Existing(); }
+RepForm* RepForm::Existing() {
+    return FormSlot<RepForm>::Existing();
+}
 
 RepForm::RepForm() {
     setObjectName(QStringLiteral("RepForm"));
@@ -204,7 +200,9 @@ RepForm::RepForm() {
 
     // The sizes are of the client area, below the menu bar.
     const int menuHeight = menuBar()->sizeHint().height();
-    setGeometry(TwipsToPx(kClientLeft), TwipsToPxY(kClientTop) - menuHeight, TwipsToPx(kClientWidth),
+    setGeometry(TwipsToPx(kClientLeft),
+                TwipsToPxY(kClientTop) - menuHeight,
+                TwipsToPx(kClientWidth),
                 TwipsToPxY(kClientHeight) + menuHeight);
 }
 
@@ -212,9 +210,13 @@ RepForm::~RepForm() {
     FormSlot<RepForm>::Forget(this);
 }
 
-void RepForm::ShowExecfile() { Results->ShowExecfile(); }
+void RepForm::ShowExecfile() {
+    Results->ShowExecfile();
+}
 
-void RepForm::mShowAll_Click() { Results->mShowAll_Click(); }
+void RepForm::mShowAll_Click() {
+    Results->mShowAll_Click();
+}
 
 void RepForm::CreateControls() {
     auto* client = new QWidget(this);
@@ -222,60 +224,59 @@ void RepForm::CreateControls() {
     setCentralWidget(client);
 
     UpperFrame = MakeContainer(client, "UpperFrame", 1680, 120, 8535, 675);
-    ffiltLbl = MakeLabel(UpperFrame, "ffiltLbl", QStringLiteral("Filename/Filter:"), 60, 180, 1095,
-                         255, Qt::AlignRight);
+    ffiltLbl =
+        MakeLabel(UpperFrame, "ffiltLbl", QStringLiteral("Filename/Filter:"), 60, 180, 1095, 255, Qt::AlignRight);
     WidenLeftToCaption(ffiltLbl);
     FilterCombo = MakeCombo(UpperFrame, "FilterCombo", 1200, 120, 2235, 315);
-    StLocLbl = MakeLabel(UpperFrame, "StLocLbl", QStringLiteral("Start Location:"), 3600, 180, 1035,
-                         195, Qt::AlignRight);
+    StLocLbl =
+        MakeLabel(UpperFrame, "StLocLbl", QStringLiteral("Start Location:"), 3600, 180, 1035, 195, Qt::AlignRight);
     FitLabelToCaption(StLocLbl);
     StartDir = MakeCombo(UpperFrame, "StartDir", 4680, 120, 3255, 315);
-    FolderButton = MakeButton(UpperFrame, "FolderButton", {}, 7980, 60, 375, 375,
-                              QStringLiteral(":/resources/folder16.png"));
+    FolderButton =
+        MakeButton(UpperFrame, "FolderButton", {}, 7980, 60, 375, 375, QStringLiteral(":/resources/folder16.png"));
 
     MidFrame = MakeContainer(client, "MidFrame", 1680, 900, 8535, 1035);
-    Findcaption = MakeLabel(MidFrame, "Findcaption", QStringLiteral("Find:"), 525, 180, 435, 195,
-                            Qt::AlignRight);
+    Findcaption = MakeLabel(MidFrame, "Findcaption", QStringLiteral("Find:"), 525, 180, 435, 195, Qt::AlignRight);
     Findcaption->setFont(WindowFont(kDefaultFont, 8.25, true));
     FitLabelToCaption(Findcaption);
     FindText = MakeCombo(MidFrame, "FindText", 1020, 60, 4695, 315);
-    Label4 = MakeLabel(MidFrame, "Label4", QStringLiteral("Replace:"), 180, 540, 780, 195,
-                       Qt::AlignRight);
+    Label4 = MakeLabel(MidFrame, "Label4", QStringLiteral("Replace:"), 180, 540, 780, 195, Qt::AlignRight);
     Label4->setFont(WindowFont(kDefaultFont, 8.25, true));
     FitLabelToCaption(Label4);
     RepText = MakeCombo(MidFrame, "RepText", 1020, 420, 4695, 315);
-    ShowLibBtn = MakeButton(MidFrame, "ShowLibBtn", {}, 5760, 60, 375, 375,
-                            QStringLiteral(":/resources/library16.png"));
+    ShowLibBtn =
+        MakeButton(MidFrame, "ShowLibBtn", {}, 5760, 60, 375, 375, QStringLiteral(":/resources/library16.png"));
     ShowLibBtn->setToolTip(QStringLiteral("Regular Expression Library"));
     // Gradient from the button face down to light green; light green under the pointer.
-    ShowLibBtn->setStyleSheet(QStringLiteral(
-        "QPushButton { border: 1px solid palette(dark); border-radius: 2px;"
-        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 palette(button), stop:1 #80ff80); }"
-        "QPushButton:hover { background: #80ff80; }"
-        "QPushButton:pressed { background: #60d060; }"));
-    RegExpFind = MakeCheck(MidFrame, "RegExpFind", QStringLiteral("Use Regular Expressions"), 6240, 60,
-                           2175, 255);
-    CaseSensChk = MakeCheck(MidFrame, "CaseSensChk", QStringLiteral("Case Sensitive"), 6240, 300,
-                            1755, 255);
-    WholeWordsChk = MakeCheck(MidFrame, "WholeWordsChk", QStringLiteral("Whole words only"), 6240,
-                              540, 1815, 255);
-    BatchLbl = MakeLabel(MidFrame, "BatchLbl", QStringLiteral("Batch Commands Queued"), 120, 120,
-                         5415, 375);
+    ShowLibBtn->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid palette(dark); border-radius: 2px;"
+                       " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 palette(button), stop:1 #80ff80); }"
+                       "QPushButton:hover { background: #80ff80; }"
+                       "QPushButton:pressed { background: #60d060; }"));
+    RegExpFind = MakeCheck(MidFrame, "RegExpFind", QStringLiteral("Use Regular Expressions"), 6240, 60, 2175, 255);
+    CaseSensChk = MakeCheck(MidFrame, "CaseSensChk", QStringLiteral("Case Sensitive"), 6240, 300, 1755, 255);
+    WholeWordsChk = MakeCheck(MidFrame, "WholeWordsChk", QStringLiteral("Whole words only"), 6240, 540, 1815, 255);
+    BatchLbl = MakeLabel(MidFrame, "BatchLbl", QStringLiteral("Batch Commands Queued"), 120, 120, 5415, 375);
     BatchLbl->setFont(WindowFont(QStringLiteral("Trebuchet MS"), 9.75));
     SetTextColor(BatchLbl, QPalette::WindowText, 0xFF0000);
     BatchLbl->hide();
-    BatchCancelBtn = MakeButton(MidFrame, "BatchCancelBtn", QStringLiteral("Cancel Queue"), 120, 480,
-                                1515, 315);
+    BatchCancelBtn = MakeButton(MidFrame, "BatchCancelBtn", QStringLiteral("Cancel Queue"), 120, 480, 1515, 315);
     BatchCancelBtn->hide();
 
     LowerFrame = Make<QGroupBox>(client, "LowerFrame", 60, 1980, 10215, 6735);
     ButtonsPic = Make<QWidget>(LowerFrame, "ButtonsPic", 120, 120, 10035, 495);
     const QFont arial = WindowFont(QStringLiteral("Arial"), 8.25);
-    FindBtn = MakeButton(ButtonsPic, "FindBtn", QStringLiteral("Find"), 60, 60, 1695, 375,
-                         QStringLiteral(":/resources/find16.png"));
+    FindBtn = MakeButton(
+        ButtonsPic, "FindBtn", QStringLiteral("Find"), 60, 60, 1695, 375, QStringLiteral(":/resources/find16.png"));
     FindBtn->setFont(WindowFont(QStringLiteral("Arial"), 8.25, true));
     SetTextColor(FindBtn, QPalette::ButtonText, 0x8000);
-    RepBtn = MakeButton(ButtonsPic, "RepBtn", QStringLiteral("Replace"), 1500, 60, 1575, 375,
+    RepBtn = MakeButton(ButtonsPic,
+                        "RepBtn",
+                        QStringLiteral("Replace"),
+                        1500,
+                        60,
+                        1575,
+                        375,
                         QStringLiteral(":/resources/replace16.png"));
     RepBtn->setFont(arial);
     SetTextColor(RepBtn, QPalette::ButtonText, 0xFF0000);
@@ -283,17 +284,36 @@ void RepForm::CreateControls() {
     SetButtonBackColor(StopBtn, 0xC0C0FF);
     StopBtn->hide();
     // The 32 x 32 pictures are drawn at the size that fits the button's height.
-    ExtrBtn = MakeButton(ButtonsPic, "ExtrBtn", QStringLiteral("Extract"), 3180, 60, 1335, 375,
-                         QStringLiteral(":/resources/extract32.png"), 20);
+    ExtrBtn = MakeButton(ButtonsPic,
+                         "ExtrBtn",
+                         QStringLiteral("Extract"),
+                         3180,
+                         60,
+                         1335,
+                         375,
+                         QStringLiteral(":/resources/extract32.png"),
+                         20);
     ExtrBtn->setFont(arial);
     SetTextColor(ExtrBtn, QPalette::ButtonText, 0xFF);
     ExtrBtn->setEnabled(false);
-    MarkedChk = MakeCheck(ButtonsPic, "MarkedChk", QStringLiteral("In Marked Files Only"), 4680, 120,
-                          1815, 255);
+    MarkedChk = MakeCheck(ButtonsPic, "MarkedChk", QStringLiteral("In Marked Files Only"), 4680, 120, 1815, 255);
     MarkedChk->setEnabled(false);
-    lvButtons_H1 = MakeButton(ButtonsPic, "lvButtons_H1", QStringLiteral("Reg Ex Tester..."), 6840,
-                              60, 1635, 375, QStringLiteral(":/resources/tester32.png"), 20);
-    OptBtn = MakeButton(ButtonsPic, "OptBtn", QStringLiteral("Options..."), 8580, 60, 1335, 375,
+    lvButtons_H1 = MakeButton(ButtonsPic,
+                              "lvButtons_H1",
+                              QStringLiteral("Reg Ex Tester..."),
+                              6840,
+                              60,
+                              1635,
+                              375,
+                              QStringLiteral(":/resources/tester32.png"),
+                              20);
+    OptBtn = MakeButton(ButtonsPic,
+                        "OptBtn",
+                        QStringLiteral("Options..."),
+                        8580,
+                        60,
+                        1335,
+                        375,
                         QStringLiteral(":/resources/options16.png"));
     OptBtn->setFont(arial);
     SetTextColor(OptBtn, QPalette::ButtonText, 0x000000);
@@ -316,10 +336,9 @@ void RepForm::CreateControls() {
     DragLine->installEventFilter(this);
 
     PrevFrame = MakeContainer(LowerFrame, "PrevFrame", 120, 3360, 9975, 2895);
-    LineBackButton = MakePageLabel(PrevFrame, "LineBackButton", QStringLiteral("<"), 0,
-                                   QStringLiteral("Previous Matches"));
-    LineFwdButton = MakePageLabel(PrevFrame, "LineFwdButton", QStringLiteral(">"), 360,
-                                  QStringLiteral("Next Matches"));
+    LineBackButton =
+        MakePageLabel(PrevFrame, "LineBackButton", QStringLiteral("<"), 0, QStringLiteral("Previous Matches"));
+    LineFwdButton = MakePageLabel(PrevFrame, "LineFwdButton", QStringLiteral(">"), 360, QStringLiteral("Next Matches"));
     PreviewLbl = MakeLabel(PrevFrame, "PreviewLbl", {}, 720, 0, 9135, 375);
     PreviewLbl->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     SetLabelBackColor(PreviewLbl, 0xFF0000);
@@ -334,8 +353,7 @@ void RepForm::CreateControls() {
     SetLabelBackColor(Picture2, 0xFFFFFF);
     Picture2->setCursor(Qt::PointingHandCursor);
     Picture2->setToolTip(QStringLiteral("Visit Web Site"));
-    VLabel = MakeLabel(Picture2, "VLabel", QStringLiteral("Version 1.x-x"), 0, 1440, 1455, 255,
-                       Qt::AlignHCenter);
+    VLabel = MakeLabel(Picture2, "VLabel", QStringLiteral("Version 1.x-x"), 0, 1440, 1455, 255, Qt::AlignHCenter);
     SetTextColor(VLabel, QPalette::WindowText, 0x808080);
 
     StatusBar1 = new QStatusBar(this);
@@ -411,8 +429,8 @@ void RepForm::CreateMenus() {
     connect(mAbout, &QAction::triggered, this, &RepForm::mAbout_Click);
     // The two switches show a check mark that only their handlers set: choosing the item does not
     // toggle it by itself.
-    for (auto [item, handler] : {std::pair{mShowAll, &RepForm::mShowAll_Click},
-                                 std::pair{mAllFound, &RepForm::mAllFound_Click}}) {
+    for (auto [item, handler] :
+         {std::pair{mShowAll, &RepForm::mShowAll_Click}, std::pair{mAllFound, &RepForm::mAllFound_Click}}) {
         item->setCheckable(true);
         connect(item, &QAction::triggered, this, [this, item, handler](bool checked) {
             item->setChecked(!checked);
@@ -423,13 +441,11 @@ void RepForm::CreateMenus() {
 
 void RepForm::SetTabOrder() {
     const QList<QWidget*> order = {
-        LowerFrame,   ListView1,     ProgressBar,   StatusBar1,   Picture2,     VLabel,
-        PrevFrame,    RTB1,          PreviewLbl,    LineFwdButton, LineBackButton, DragLine,
-        ButtonsPic,   lvButtons_H1,  StopBtn,       MarkedChk,    ExtrBtn,      OptBtn,
-        FindBtn,      RepBtn,        MidFrame,      BatchCancelBtn, RegExpFind,  FindText,
-        RepText,      CaseSensChk,   WholeWordsChk, ShowLibBtn,   BatchLbl,     Label4,
-        Findcaption,  UpperFrame,    FolderButton,  StartDir,     FilterCombo,  ffiltLbl,
-        StLocLbl};
+        LowerFrame,   ListView1,     ProgressBar,    StatusBar1, Picture2,   VLabel,         PrevFrame,   RTB1,
+        PreviewLbl,   LineFwdButton, LineBackButton, DragLine,   ButtonsPic, lvButtons_H1,   StopBtn,     MarkedChk,
+        ExtrBtn,      OptBtn,        FindBtn,        RepBtn,     MidFrame,   BatchCancelBtn, RegExpFind,  FindText,
+        RepText,      CaseSensChk,   WholeWordsChk,  ShowLibBtn, BatchLbl,   Label4,         Findcaption, UpperFrame,
+        FolderButton, StartDir,      FilterCombo,    ffiltLbl,   StLocLbl};
     QWidget* previous = nullptr;
     for (QWidget* w : order) {
         if (w->focusPolicy() == Qt::NoFocus) continue;
@@ -441,8 +457,7 @@ void RepForm::SetTabOrder() {
 void RepForm::Form_Load() {
     // The find, replacement and folder boxes take text of any length; the filter box keeps the
     // default limit.
-    for (QComboBox* box : {FindText, RepText, StartDir})
-        box->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
+    for (QComboBox* box : {FindText, RepText, StartDir}) box->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
     setWindowTitle(QStringLiteral("Scrivelmoor"));
     VLabel->setText(QStringLiteral("Version %1.%2.%3")
                         .arg(SCRIVELMOOR_VERSION_MAJOR)
@@ -472,7 +487,9 @@ void RepForm::SetUpResultColumns() {
     ColumnSortDir[0] = 0;
 }
 
-void RepForm::SetStartDirText(const QString& text) { StartDir->setEditText(text); }
+void RepForm::SetStartDirText(const QString& text) {
+    StartDir->setEditText(text);
+}
 
 void RepForm::SetStatusText(const QString& text) {
     // A run names every file here; the pane takes the newest text when the window next gets a
@@ -489,7 +506,9 @@ void RepForm::SetStatusText(const QString& text) {
         Qt::QueuedConnection);
 }
 
-QString RepForm::StatusText() const { return statusText_; }
+QString RepForm::StatusText() const {
+    return statusText_;
+}
 
 QString RepForm::CompactPathToWidth(const QString& Path, const QFontMetrics& Metrics, int32_t Width) {
     return PathCompactPathA(Metrics, Path, Width);
@@ -516,7 +535,9 @@ void RepForm::Form_Resize() {
     ArrangeControls();
 }
 
-void RepForm::ArrangeControls() { ArrangeControlsFor(OuterWidthTwips(this), OuterHeightTwips(this)); }
+void RepForm::ArrangeControls() {
+    ArrangeControlsFor(OuterWidthTwips(this), OuterHeightTwips(this));
+}
 
 void RepForm::ArrangeControlsFor(double W, double H) {
     // A size the platform refuses (negative) is skipped; later steps read what the controls have.
@@ -552,7 +573,9 @@ void RepForm::ArrangeControlsFor(double W, double H) {
     }
 }
 
-void RepForm::DragLine_MouseDown() { SplitterDragging = true; }
+void RepForm::DragLine_MouseDown() {
+    SplitterDragging = true;
+}
 
 void RepForm::DragLine_MouseMove(double Y) {
     if (!SplitterDragging) return;
@@ -568,7 +591,9 @@ void RepForm::DragLine_MouseMove(double Y) {
     ArrangeControls();
 }
 
-void RepForm::DragLine_MouseUp() { SplitterDragging = false; }
+void RepForm::DragLine_MouseUp() {
+    SplitterDragging = false;
+}
 
 bool RepForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == DragLine) {
@@ -599,7 +624,9 @@ void RepForm::FindText_KeyPress(int KeyAscii) {
     if (KeyAscii == 13 && FindBtn->isEnabled()) FindBtn->click();
 }
 
-void RepForm::RegExpFind_Click() { UpdateFindMode(); }
+void RepForm::RegExpFind_Click() {
+    UpdateFindMode();
+}
 
 void RepForm::BatchCancelBtn_Click() {
     FindText->setVisible(true);
@@ -633,9 +660,13 @@ void RepForm::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void RepForm::FindBtn_Click() { RunFromButton(false, false); }
+void RepForm::FindBtn_Click() {
+    RunFromButton(false, false);
+}
 
-void RepForm::RepBtn_Click() { RunFromButton(true, false); }
+void RepForm::RepBtn_Click() {
+    RunFromButton(true, false);
+}
 
 void RepForm::ExtrBtn_Click() {
     if (App().ClrTxt) ExtractForm::Instance()->ExtTxt->Clear();
@@ -666,15 +697,23 @@ void RepForm::RunFromButton(bool replaceMode, bool extractMode) {
     }
 }
 
-void RepForm::ShowPreview() { preview_->ShowPreview(); }
+void RepForm::ShowPreview() {
+    preview_->ShowPreview();
+}
 
 void RepForm::RenderPreview(const QString& Content, const QString& Path, const QString& Pattern, bool Combined) {
     preview_->RenderPreview(Content, Path, Pattern, Combined);
 }
 
-void RepForm::LineBackButton_Click() { preview_->LineBackButton_Click(); }
-void RepForm::LineFwdButton_Click() { preview_->LineFwdButton_Click(); }
-void RepForm::mAllFound_Click() { preview_->mAllFound_Click(); }
+void RepForm::LineBackButton_Click() {
+    preview_->LineBackButton_Click();
+}
+void RepForm::LineFwdButton_Click() {
+    preview_->LineFwdButton_Click();
+}
+void RepForm::mAllFound_Click() {
+    preview_->mAllFound_Click();
+}
 
 void RepForm::FolderButton_Click() {
     try {
@@ -707,5 +746,7 @@ void RepForm::mInstructions_Click() {}
 void RepForm::mweb_Click() {}
 void RepForm::Picture2_Click() {}
 void RepForm::mweb2_Click() {}
-void RepForm::mAbout_Click() { frmAbout::Instance()->exec(); }
+void RepForm::mAbout_Click() {
+    frmAbout::Instance()->exec();
+}
 void RepForm::ShowLibBtn_Click() {}

@@ -53,7 +53,9 @@ double LeadingNumber(const QString& text) {
 }
 
 // A menu caption showing `text` as it stands: "&" would otherwise mark a mnemonic.
-QString MenuText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+QString MenuText(QString text) {
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
 
 bool IsModifierKey(int key) {
     switch (key) {
@@ -123,8 +125,8 @@ void ResultList::MarkedChk_Click() {
     // A run is limited to the marked rows exactly while the box is ticked and enabled; the start
     // location does not apply to such a run.
     const bool limited = form_.MarkedChk->isChecked() && form_.MarkedChk->isEnabled();
-    for (QWidget* w : std::initializer_list<QWidget*>{form_.FilterCombo, form_.StartDir, form_.FolderButton,
-                                                      form_.ffiltLbl, form_.StLocLbl})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             form_.FilterCombo, form_.StartDir, form_.FolderButton, form_.ffiltLbl, form_.StLocLbl})
         w->setEnabled(!limited);
 }
 
@@ -200,7 +202,9 @@ void ResultList::PrepareAndShowMenu(QTreeWidgetItem* row, const QPoint& globalPo
     popup->mmuPopUp->exec(globalPos);
 }
 
-void ResultList::ListView1_DblClick() { ShowExecfile(); }
+void ResultList::ListView1_DblClick() {
+    ShowExecfile();
+}
 
 void ResultList::ListView1_ColumnClick(int column) {
     QTreeWidget* list = form_.ListView1;
@@ -248,11 +252,12 @@ bool ResultList::eventFilter(QObject* watched, QEvent* event) {
             const Qt::MouseButton button = mouse->button();
             const Qt::KeyboardModifiers shift = mouse->modifiers();
             const QPoint at = mouse->globalPosition().toPoint();
-            QMetaObject::invokeMethod(this, [this, button, shift, at] { ListView1_MouseUp(button, shift, at); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, button, shift, at] { ListView1_MouseUp(button, shift, at); }, Qt::QueuedConnection);
         } else if (event->type() == QEvent::MouseButtonDblClick &&
                    static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            QMetaObject::invokeMethod(this, [this] { ListView1_DblClick(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { ListView1_DblClick(); }, Qt::QueuedConnection);
         }
     } else if (watched == form_.MarkedChk && event->type() == QEvent::EnabledChange) {
         MarkedChk_Click();
