@@ -24,7 +24,10 @@ void SetEndProgramHook(std::function<void()> hook) {
     g_endHook = std::move(hook);
 }
 
-QString CommandLineStartDir(const QStringList& arguments) {
+std::optional<QString> CommandLineStartDir(const QStringList& arguments) {
+    // An argument list holding only empty arguments is still an argument text: the shell has
+    // taken the quotes of "" away, which the text would otherwise still hold.
+    if (arguments.isEmpty()) return std::nullopt;
     QString text = arguments.join(QLatin1Char(' '));
     text.remove(QLatin1Char('"'));
     return text;
@@ -60,8 +63,7 @@ void Main(const QStringList& arguments) {
     InstallExtractFormSink();
 
     RepForm* form = RepForm::Instance();  // created and loaded: reads the settings
-    const QString startDir = CommandLineStartDir(arguments);
-    if (!startDir.isEmpty()) form->SetStartDirText(startDir);
+    if (const std::optional<QString> startDir = CommandLineStartDir(arguments)) form->SetStartDirText(*startDir);
     form->show();
 }
 

@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 // The start procedure: shared state, the engine check, the main window, the command line.
 // `arguments` are the command-line arguments after the program's own name. Returns once the
@@ -15,9 +16,9 @@ bool CheckRegexEngine();
 // Sets ShuttingDown and unloads every window from the most recently loaded to the first.
 void CloseAllForms(bool ForceEnd = false);
 
-// The command line's argument text as the start folder: the arguments joined by single blanks,
-// every double quote removed.
-QString CommandLineStartDir(const QStringList& arguments);
+// The command line's argument text as the start folder: none without arguments; otherwise the
+// arguments joined by single blanks, every double quote removed, which may leave it empty.
+std::optional<QString> CommandLineStartDir(const QStringList& arguments);
 
 // Ends the program at once. Tests replace the ending with a hook of their own.
 void EndProgramNow();

@@ -19,6 +19,11 @@ namespace {
 
 std::function<int(const QString&)> g_readFault;
 
+// ProcessFile keeps its text buffer from file to file, so a run does not allocate one per file;
+// a buffer grown past kKeptTextBytes by a large file is let go after that file.
+QString g_keptText;
+constexpr qsizetype kKeptTextBytes = qsizetype(64) << 20;
+
 void ReportReadError(const QString& path, int err) {
     MsgBox(QStringLiteral("Error reading ") + path + QLatin1Char('\r') + QString::fromLocal8Bit(std::strerror(err)));
 }
@@ -129,6 +134,10 @@ ReadResult ReadFileText(const QString& path, QString& text, QDateTime* modified,
 
 }  // namespace
 
+qsizetype KeptTextBytesForTest() {
+    return g_keptText.capacity() * qsizetype(sizeof(QChar));
+}
+
 QString ReadWholeFile(const QString& Path) {
     QString text;
     return ReadFileText(Path, text, nullptr, false) == ReadResult::Read ? text : QString();
@@ -146,15 +155,16 @@ int32_t ProcessFile(RunHost& host, const QString& Path, bool DoReplace, bool Ext
                     const QStringList& Reps, int32_t IgnoreCase, int32_t& ItemCounter, bool MarkedOnly) {
     AppState& s = App();
     int32_t hits = 0;
-    // The text buffer is kept from file to file, so a run does not allocate one per file.
-    static QString buffer;
-    QDateTime modified;
-    if (ReadFileText(Path, buffer, &modified, true) != ReadResult::Read || buffer.isEmpty()) return 0;
-    QString content = std::move(buffer);
+    QString content = std::move(g_keptText);
     struct GiveBack {
         QString& content;
-        ~GiveBack() { buffer = std::move(content); }
+        ~GiveBack() {
+            g_keptText = std::move(content);
+            if (g_keptText.capacity() * qsizetype(sizeof(QChar)) > kKeptTextBytes) g_keptText = QString();
+        }
     } giveBack{content};
+    QDateTime modified;
+    if (ReadFileText(Path, content, &modified, true) != ReadResult::Read || content.isEmpty()) return 0;
 
     const bool ignoreCase = IgnoreCase == 1;
     try {

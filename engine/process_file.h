@@ -17,6 +17,8 @@ int32_t ProcessFile(RunHost& host, const QString& Path, bool DoReplace, bool Ext
 // Test seam: when set, a file whose path the hook answers with a non-zero error number fails to
 // read with that error.
 void SetReadFaultForTest(std::function<int(const QString& path)> fault);
+// Test seam: the bytes of the text buffer that ProcessFile keeps for the next file.
+qsizetype KeptTextBytesForTest();
 
 // The ".bak" name of a file: its three-letter extension replaced, else ".bak" appended.
 QString BackupName(const QString& Path);

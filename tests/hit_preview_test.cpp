@@ -5,9 +5,11 @@
 #include "platform/twips.h"
 #include "tests/run_fixture.h"
 #include "ui/main/hit_preview.h"
+#include "ui/main/result_list.h"
 #include <QAction>
 #include <QLabel>
 #include <QRegularExpression>
+#include <functional>
 #include <random>
 
 namespace {
@@ -477,6 +479,73 @@ TEST_F(HitPreviewTest, ANewerDrawingDuringAYieldTakesTheBoxOver) {
         EXPECT_EQ(Markup(box), "{N:000001 | }only one {M:cat}\r\n\r\n") << atYield;
         EXPECT_EQ(form->PreviewTitle, " Results 1-1: " + P("b.txt")) << atYield;
         EXPECT_TRUE(box->isEnabled()) << atYield;
+    }
+}
+
+// A request that comes in during a drawing's yield wins over it whether or not it draws anything;
+// the older drawing then leaves the box enabled and the box shows what the newer one left.
+TEST_F(HitPreviewTest, ARequestDuringADrawingsYieldWinsAndLeavesTheBoxEnabled) {
+    QTreeWidgetItem* five = AddRow("a.txt", NumberedHits(5), 5);
+    QTreeWidgetItem* none = AddRow("none.txt", "no hit here\n", 0);
+    App().LastPattern = "cat";
+    App().LinePrev = 2;
+    const QString notice = "Preview will not be updated until the search is performed again.";
+    const auto clickRow = [this](QTreeWidgetItem* row) {
+        const QRect cell = form->ListView1->visualItemRect(row);
+        QTest::mouseClick(form->ListView1->viewport(), Qt::LeftButton, {}, cell.center());
+        // The list's release handler runs from the event queue: deliver it inside this yield.
+        QCoreApplication::sendPostedEvents(form->Results, QEvent::MetaCall);
+    };
+    struct Case {
+        const char* name;
+        int atYield;  // 1: before the first hit; 2: after it
+        std::function<void()> request;
+        QString markup;  // what the box shows afterwards
+    };
+    const QString page2 = "{N:000003 | }line 3 {M:cat}\r\n{N:000004 | }line 4 {M:cat}\r\n\r\n";
+    const Case cases[] = {
+        {"next page", 1, [&] { QTest::mouseClick(form->LineFwdButton, Qt::LeftButton); }, page2},
+        {"next page", 2, [&] { QTest::mouseClick(form->LineFwdButton, Qt::LeftButton); }, page2},
+        // No row selected: the turn moves the bounds and draws nothing; the older drawing stops.
+        {"next page, no row selected",
+         1,
+         [&] {
+             form->ListView1->clearSelection();
+             QTest::mouseClick(form->LineFwdButton, Qt::LeftButton);
+         },
+         ""},
+        {"next page, no row selected",
+         2,
+         [&] {
+             form->ListView1->clearSelection();
+             QTest::mouseClick(form->LineFwdButton, Qt::LeftButton);
+         },
+         "{N:000001 | }line 1 {M:cat}"},
+        {"row without matches", 1, [&] { clickRow(none); }, ""},
+        {"row without matches", 2, [&] { clickRow(none); }, ""},
+        {"combined preview on", 1, [&] { form->mAllFound->trigger(); }, notice},
+        {"combined preview on", 2, [&] { form->mAllFound->trigger(); }, notice},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.name + std::string(" at yield ") + std::to_string(c.atYield);
+        App().PreviewAll = false;
+        form->mAllFound->setChecked(false);
+        bool disabledWhileDrawing = false;
+        int yields = 0;
+        QTimer probe;
+        probe.setInterval(0);
+        QObject::connect(&probe, &QTimer::timeout, form, [&] {
+            if (++yields < c.atYield) return;
+            probe.stop();
+            disabledWhileDrawing = !box->isEnabled();
+            c.request();
+        });
+        probe.start();
+        ShowFirstPage(five);
+        EXPECT_EQ(yields, c.atYield) << what;
+        EXPECT_TRUE(disabledWhileDrawing) << what;
+        EXPECT_EQ(Markup(box), c.markup) << what;
+        EXPECT_TRUE(box->isEnabled()) << what;
     }
 }
 

@@ -8,18 +8,23 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <optional>
 
 TEST(CommandLine, BecomesTheStartFolderText) {
     struct Case {
         QStringList args;
-        QString expected;
+        std::optional<QString> expected;
     };
     const Case cases[] = {
         {{QStringLiteral("\"/home/user/My Documents\"")}, QStringLiteral("/home/user/My Documents")},
         {{QStringLiteral("/home/user/My Documents")}, QStringLiteral("/home/user/My Documents")},
         {{QStringLiteral("one"), QStringLiteral("two")}, QStringLiteral("one two")},
         {{QStringLiteral("a\"b"), QStringLiteral(" c ")}, QStringLiteral("ab  c ")},
-        {{}, QString()},
+        // Quotes alone, or an empty argument that the shell has taken them from, empty the box.
+        {{QStringLiteral("\"\"")}, QString()},
+        {{QString()}, QString()},
+        {{QString(), QString()}, QStringLiteral(" ")},
+        {{}, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(CommandLineStartDir(c.args), c.expected) << c.args.join('|').toStdString();
 }
@@ -33,6 +38,18 @@ TEST(Startup, CommandLineGoesIntoTheStartFolderBox) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Scrivelmoor"));
     EXPECT_TRUE(App().LibraryChanged);
     EXPECT_FALSE(App().ShuttingDown);
+}
+
+TEST(Startup, AnArgumentOfQuotesAloneEmptiesTheStartFolderBox) {
+    // The window, once loaded, stays: each start after the first only hands over its command line.
+    Main({QStringLiteral("/tmp")});
+    RepForm* form = RepForm::Existing();
+    ASSERT_NE(form, nullptr);
+    Main({});
+    EXPECT_EQ(form->StartDir->currentText(), QStringLiteral("/tmp"));
+    Main({QStringLiteral("\"\"")});
+    EXPECT_EQ(form->StartDir->currentText(), QString());
+    EXPECT_EQ(App().LastDir, QStringLiteral("/"));  // as loaded on a first run, not changed
 }
 
 TEST(Startup, BrokenRegexEngineShowsTheCriticalMessageAndTouchesNothing) {

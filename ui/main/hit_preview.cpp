@@ -161,10 +161,11 @@ QStringView ClipToLine(QStringView Text, bool FromEnd) {
 }
 
 void HitPreview::ShowPreview() {
+    // Every request wins over a drawing that is yielding, also one that then draws nothing.
+    const uint64_t mine = ++drawing_;
     const AppState& s = App();
     QTreeWidgetItem* row = SelectedRow(form_.ListView1);
     if (!row || s.LastPattern.isEmpty()) return;
-    const uint64_t mine = ++drawing_;
     RichTextBox* box = form_.RTB1;
     try {
         box->SetFontName(s.Fname);
@@ -177,13 +178,15 @@ void HitPreview::ShowPreview() {
         const QString content = ReadWholeFile(path);  // a failure shows its own message
         if (drawing_ != mine) return;
         box->setEnabled(false);
-        if (!Draw(content, path, s.LastPattern, false, mine)) return;
+        // Drawings nest: one that took over during this one's yield has ended by the time this
+        // one returns from its yield, so the box is enabled again on every way out.
+        const bool drawn = Draw(content, path, s.LastPattern, false, mine);
         box->setEnabled(true);
-        box->SetSelStart(0);
+        if (drawn) box->SetSelStart(0);
     } catch (const std::exception&) {
+        box->setEnabled(true);
         if (drawing_ != mine) return;
         box->SetText(kUnableToShow);
-        box->setEnabled(true);
     }
 }
 
@@ -201,18 +204,21 @@ bool HitPreview::Draw(const QString& Content, const QString& Path, const QString
     re.Global = true;
     re.IgnoreCase = !form_.CaseSensChk->isChecked();
 
-    // One scan counts every match and keeps those that the page or block can show.
-    const int64_t wantFirst = Combined ? 1 : form_.PageFirstHit;
+    // The page bounds are read once: a request that comes in during a yield may move the shared
+    // ones, and this drawing keeps to its own.
+    const int64_t first = Combined ? 1 : form_.PageFirstHit;
     const int64_t wantLast = Combined ? s.LinePrev : form_.PageLastHit;
+    // One scan counts every match and keeps those that the page or block can show.
     std::vector<Hit> hits;
-    hits.reserve(size_t(std::clamp<int64_t>(wantLast - wantFirst + 1, 0, 1024)));
+    hits.reserve(size_t(std::clamp<int64_t>(wantLast - first + 1, 0, 1024)));
     int64_t count = 0;
     re.ForEachMatch(Content, [&](int start, int length) {
         ++count;
-        if (count >= wantFirst && count <= wantLast) hits.push_back({start, length});
+        if (count >= first && count <= wantLast) hits.push_back({start, length});
         return true;
     });
 
+    const int64_t last = std::min(wantLast, count);
     if (Combined) {
         form_.PageFirstHit = 1;
         QString header;
@@ -225,14 +231,14 @@ bool HitPreview::Draw(const QString& Content, const QString& Path, const QString
         }
         Insert(box, QString(Path + header), kHeader);
     } else {
-        if (count > form_.PageLastHit) {
+        if (count > wantLast) {
             form_.LineFwdButton->setEnabled(true);
         } else {
             form_.PageLastHit = ClampToInt32(count);
             form_.LineFwdButton->setEnabled(false);
         }
-        form_.LineBackButton->setEnabled(form_.PageFirstHit != 1);
-        form_.PreviewTitle = QStringLiteral(" Results %1-%2: ").arg(form_.PageFirstHit).arg(form_.PageLastHit) + Path;
+        form_.LineBackButton->setEnabled(first != 1);
+        form_.PreviewTitle = QStringLiteral(" Results %1-%2: ").arg(first).arg(last) + Path;
         const int32_t width = CInt32(TwipsWidth(form_.PreviewLbl) / kTwipsPerPixelX * 0.96);
         form_.PreviewLbl->setText(
             RepForm::CompactPathToWidth(form_.PreviewTitle, form_.PreviewLbl->fontMetrics(), width));
@@ -241,9 +247,6 @@ bool HitPreview::Draw(const QString& Content, const QString& Path, const QString
         if (drawing_ != mine) return false;
     }
 
-    // The page bounds as they now stand; a drawing started during a yield may move the shared ones.
-    const int64_t first = form_.PageFirstHit;
-    const int64_t last = form_.PageLastHit;
     const QStringView text(Content);
     const LineBreak seq = LineBreakOf(text);
     const int32_t endPrev = s.EndPrev;
@@ -254,7 +257,7 @@ bool HitPreview::Draw(const QString& Content, const QString& Path, const QString
     int64_t breaks = 0;
     for (int64_t h = first; h <= last; ++h) {
         if (h < 1) throw VbError(VbErr::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
-        const Hit hit = hits[size_t(h - wantFirst)];
+        const Hit hit = hits[size_t(h - first)];
         // The lines above the hit, counted on from the previous hit rather than from the start.
         breaks += BreaksBetween(text, countedTo, hit.start, seq);
         countedTo = hit.start;

@@ -22,6 +22,9 @@ public:
     // pass to the caller), or the single-file page.
     void RenderPreview(const QString& Content, const QString& Path, const QString& Pattern, bool Combined);
 
+    // Ends a drawing that is yielding; it leaves the box as it stands, enabled.
+    void StopDrawing() { ++drawing_; }
+
     void LineBackButton_Click();
     void LineFwdButton_Click();
     void mAllFound_Click();

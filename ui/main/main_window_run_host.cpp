@@ -65,6 +65,7 @@ void MainWindowRunHost::EnterBusyState(bool markedOnly) {
     form_.MarkedChk->setEnabled(false);
     if (!markedOnly) ClearResults();
     form_.ProgressBar->Cls();
+    form_.StopPreviewDrawing();
     form_.RTB1->Clear();
     form_.RTB1->SetFontSize(s.Fsize);
     form_.RTB1->SetFontName(s.Fname);

@@ -208,6 +208,10 @@ RepForm::RepForm() {
 
 RepForm::~RepForm() {
     FormSlot<RepForm>::Forget(this);
+    // The list's helper watches controls that the base class destroys after this body; it must
+    // go first, or their last events would reach it through a half-destroyed window.
+    delete Results;
+    Results = nullptr;
 }
 
 void RepForm::ShowExecfile() {
@@ -669,6 +673,9 @@ void RepForm::RepBtn_Click() {
 }
 
 void RepForm::ExtrBtn_Click() {
+    // A button enabled again during a run ("Use Regular Expressions" ticked) must not touch the
+    // extracted text that the run is writing.
+    if (runBusy_) return;
     if (App().ClrTxt) ExtractForm::Instance()->ExtTxt->Clear();
     RunFromButton(false, true);
 }
@@ -699,6 +706,10 @@ void RepForm::RunFromButton(bool replaceMode, bool extractMode) {
 
 void RepForm::ShowPreview() {
     preview_->ShowPreview();
+}
+
+void RepForm::StopPreviewDrawing() {
+    preview_->StopDrawing();
 }
 
 void RepForm::RenderPreview(const QString& Content, const QString& Path, const QString& Pattern, bool Combined) {

@@ -55,6 +55,8 @@ public:
     void ShowPreview();
     // Opens the current result row's file with its associated program.
     void ShowExecfile();
+    // Ends a single-file drawing that is yielding: the box is about to show something else.
+    void StopPreviewDrawing();
     // Draws the hits of Pattern in Content: a combined block appended during a run, or the
     // single-file page.
     void RenderPreview(const QString& Content, const QString& Path, const QString& Pattern, bool Combined);

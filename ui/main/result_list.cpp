@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyledItemDelegate>
@@ -29,19 +30,19 @@ namespace {
 // Marks set by the program do not pass through here.
 class CheckDelegate : public QStyledItemDelegate {
 public:
-    CheckDelegate(ResultList& owner, QTreeWidget* list) : QStyledItemDelegate(list), owner_(owner), list_(list) {}
+    CheckDelegate(ResultList& owner, QTreeWidget* list) : QStyledItemDelegate(list), owner_(&owner), list_(list) {}
 
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override {
         const QVariant before = index.data(Qt::CheckStateRole);
         const bool handled = QStyledItemDelegate::editorEvent(event, model, option, index);
-        if (handled && index.data(Qt::CheckStateRole) != before)
-            if (QTreeWidgetItem* item = list_->itemFromIndex(index)) owner_.ListView1_ItemCheck(item);
+        if (handled && owner_ && index.data(Qt::CheckStateRole) != before)
+            if (QTreeWidgetItem* item = list_->itemFromIndex(index)) owner_->ListView1_ItemCheck(item);
         return handled;
     }
 
 private:
-    ResultList& owner_;
+    QPointer<ResultList> owner_;  // the list may outlive its helper while the window is destroyed
     QTreeWidget* list_;
 };
 
