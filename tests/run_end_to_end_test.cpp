@@ -330,7 +330,9 @@ TEST_F(RunTest, FailedWriteKeepsTheOriginalBytes) {
             EXPECT_TRUE(boxes[1].text.startsWith("Error in Find/Replace process!\r\n"));
             EXPECT_EQ(boxes[1].icon, QMessageBox::Warning);
             EXPECT_EQ(ReadFileBytes(P("a.txt")), original);
-            if (backups && stage == WriteStage::Rename) EXPECT_EQ(ReadFileBytes(P("a.bak")), original);
+            if (backups && stage == WriteStage::Rename) {
+                EXPECT_EQ(ReadFileBytes(P("a.bak")), original);
+            }
             EXPECT_TRUE(IsIdle(form));
             const QStringList leftovers = QDir(root).entryList({".scrivelmoor-*"}, QDir::Files | QDir::Hidden);
             EXPECT_TRUE(leftovers.isEmpty());
@@ -370,6 +372,59 @@ TEST_F(RunTest, ExtractShowsTheWindowOnlyWithHits) {
     Click(form->ExtrBtn);
     EXPECT_FALSE(extract->isVisible());
     EXPECT_EQ(extract->ExtTxt->Text(), "");  // emptied before the run
+}
+
+// Unticking and ticking "Use Regular Expressions" during a run enables Extract again; pressing
+// it then starts nothing and leaves the running extract's text alone.
+TEST_F(RunTest, ExtractPressedDuringARunChangesNothing) {
+    constexpr int kFiles = 20;
+    for (int i = 0; i < kFiles; ++i) WriteFile(P(QString("f%1.txt").arg(i)), "cat\n");
+    form->RegExpFind->setChecked(true);
+    SetInputs("c.t");
+    QPointer<ExtractForm> extract = ExtractForm::Instance();
+    bool pressed = false;
+    bool enabledMidRun = false;
+    QString textBefore, textAfter;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (pressed || !form->StopBtn->isVisible() || extract->ExtTxt->Text().isEmpty()) return;
+        pressed = true;
+        form->RegExpFind->setChecked(false);
+        form->RegExpFind->setChecked(true);
+        enabledMidRun = form->ExtrBtn->isEnabled();
+        textBefore = extract->ExtTxt->Text();
+        QTest::mouseClick(form->ExtrBtn, Qt::LeftButton);
+        textAfter = extract->ExtTxt->Text();
+    });
+    presser.start(0);
+    const QList<SeenBox> boxes = Click(form->ExtrBtn);
+    presser.stop();
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(enabledMidRun);
+    EXPECT_EQ(textAfter, textBefore);
+    EXPECT_TRUE(boxes.isEmpty());
+    // The one run went on to the end: every file's match is in the window once.
+    EXPECT_EQ(extract->ExtTxt->Text(), QString("cat\r\n").repeated(kFiles));
+    EXPECT_EQ(form->ListView1->topLevelItemCount(), kFiles);
+    EXPECT_FALSE(form->StopBtn->isVisible());
+    EXPECT_TRUE(form->FindBtn->isEnabled());
+}
+
+// The text buffer kept from file to file for the next one is let go when a file has grown it
+// past 64 MiB (a character takes two bytes).
+TEST_F(RunTest, ALargeFilesTextBufferIsNotKeptAfterTheFile) {
+    WriteFile(P("small/a.txt"), "one cat\n");
+    SetInputs("cat", {}, "*.txt", P("small"));
+    Click(form->FindBtn);
+    ASSERT_EQ(form->ListView1->topLevelItemCount(), 1);
+    EXPECT_GT(KeptTextBytesForTest(), 0);
+
+    WriteFile(P("large/b.txt"), QByteArray(33 << 20, 'x') + " cat\n");
+    SetInputs("cat", {}, "*.txt", P("large"));
+    Click(form->FindBtn);
+    ASSERT_EQ(form->ListView1->topLevelItemCount(), 1);
+    EXPECT_EQ(form->ListView1->topLevelItem(0)->text(3), QString::number((33 << 20) + 5));
+    EXPECT_EQ(KeptTextBytesForTest(), 0);
 }
 
 TEST_F(RunTest, ClosingTheWindowDuringARunStopsItAndEndsCleanly) {
