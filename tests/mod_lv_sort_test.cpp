@@ -128,7 +128,9 @@ TEST_F(SortTest, AFailureIsReportedWithTheListVisibleAgain) {
         EXPECT_EQ(boxes.seen[0].icon, QMessageBox::NoIcon);
         EXPECT_FALSE(boxes.seen[0].yesNo);
         EXPECT_TRUE(list->isVisible()) << c.name;
-        if (!c.after.isEmpty()) EXPECT_EQ(Cells(c.column), c.after) << c.name;
+        if (!c.after.isEmpty()) {
+            EXPECT_EQ(Cells(c.column), c.after) << c.name;
+        }
     }
 }
 

@@ -29,8 +29,9 @@ TEST_F(PathCompact, TheMiddleGivesWayAndTheFileNameStays) {
         const QString head = s.left(s.size() - QStringLiteral(".../report-2024.html").size());
         EXPECT_TRUE(path.startsWith(head));
         // As much of the start as fits: one more character would not.
-        if (head.size() < path.lastIndexOf('/'))
+        if (head.size() < path.lastIndexOf('/')) {
             EXPECT_GT(Width(path.left(head.size() + 1) + QStringLiteral(".../report-2024.html")), width);
+        }
     }
 }
 

@@ -110,7 +110,7 @@ TEST(WildcardPattern, MatchesTheWholeNameWithoutRegardToCase) {
 }
 
 TEST(WildcardPattern, AnUnclosedBracketFailsNamingThePattern) {
-    for (const QString pattern : {QStringLiteral("[abc"), QStringLiteral("*.t[x"), QStringLiteral("[!")}) {
+    for (const QString& pattern : {QStringLiteral("[abc"), QStringLiteral("*.t[x"), QStringLiteral("[!")}) {
         WildcardPattern p(pattern);
         EXPECT_FALSE(p.IsValid());
         try {
@@ -179,7 +179,7 @@ TEST_F(PathLoggerTest, RecursesBreadthFirstWithTheStartFolderFirst) {
     for (const char* f :
          {"zz.txt", "a/mid.txt", "a/b/deep.txt", "c/other.txt", "c.txt/x.txt", "a/b/c/deeper.txt", "a/skip.log"})
         Make(f);
-    for (const QString start : {root, dir.path()}) {
+    for (const QString& start : {root, dir.path()}) {
         sink.statuses.clear();
         const FileList list = Build("*.TXT", true, start);
         ASSERT_EQ(list.Dirs.value(0), root);
@@ -216,7 +216,7 @@ TEST_F(PathLoggerTest, WithoutRecurseOnlyTheStartFolderIsListed) {
 
 TEST_F(PathLoggerTest, NoMatchGivesTheEmptyListShape) {
     Make("a.txt");
-    for (const QString start : {root, root + "missing/"}) {
+    for (const QString& start : {root, root + "missing/"}) {
         const FileList list = Build("*.none", true, start);
         EXPECT_EQ(list.Names, QStringList{QString()});
         EXPECT_EQ(list.DirIdx, QList<int32_t>{0});

@@ -457,7 +457,9 @@ TEST_F(RepFormControls, MenuBarInItsOrder) {
             EXPECT_EQ(form->findChild<QAction*>(item.name), actions[i]);
             const bool separator = QString(item.caption) == "-";
             EXPECT_EQ(actions[i]->isSeparator(), separator);
-            if (!separator) EXPECT_EQ(actions[i]->text(), item.caption);
+            if (!separator) {
+                EXPECT_EQ(actions[i]->text(), item.caption);
+            }
             EXPECT_TRUE(actions[i]->isEnabled());
             EXPECT_TRUE(actions[i]->shortcut().isEmpty());
         }

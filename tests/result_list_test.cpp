@@ -267,7 +267,9 @@ TEST_F(ResultListTest, ContextMenuCaptionsAndVisibility) {
         EXPECT_EQ(items["mmuRun"].text, c.runCaption);
         EXPECT_EQ(items["mmuOpenWith"].text, "Open with...");
         EXPECT_EQ(items["mnuOpenWithFN"].visible, !c.openWithCaption.isEmpty());
-        if (!c.openWithCaption.isEmpty()) EXPECT_EQ(items["mnuOpenWithFN"].text, c.openWithCaption);
+        if (!c.openWithCaption.isEmpty()) {
+            EXPECT_EQ(items["mnuOpenWithFN"].text, c.openWithCaption);
+        }
         EXPECT_EQ(items["mmuExp"].text, "Open Containing Folder in Explorer");
         EXPECT_TRUE(items["mnuDiv1"].visible);
         EXPECT_EQ(items["MnuMarkAll"].visible, c.severalItems);

@@ -344,7 +344,9 @@ TEST_F(RichTextBoxTest, RandomEditsMatchAPlainModel) {
             const TextRun run = box.RunAt(r);
             ASSERT_EQ(run.start, covered) << "step " << step;
             ASSERT_GT(run.length, 0) << "step " << step;
-            if (r > 0) ASSERT_FALSE(run.format == box.RunAt(r - 1).format) << "unmerged at step " << step;
+            if (r > 0) {
+                ASSERT_FALSE(run.format == box.RunAt(r - 1).format) << "unmerged at step " << step;
+            }
             covered += run.length;
         }
         ASSERT_EQ(covered, text.size());
