@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir sandbox;  // the benchmark never touches the user's settings
     qputenv("XDG_CONFIG_HOME", (sandbox.path() + "/config").toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", sandbox.path().toLocal8Bit());  // a folder of mode 0700
     QApplication app(argc, argv);
     SetProgramFolder(sandbox.path());
     const QStringList args = app.arguments();
@@ -88,5 +89,7 @@ int main(int argc, char** argv) {
                 static_cast<long long>(form->RTB1->Text().size()),
                 qPrintable(form->StatusText()));
     std::fflush(stdout);
-    std::_Exit(0);  // skip tearing down a large result list and preview
+    // Tearing down a large result list and preview is skipped; the sandbox still goes.
+    sandbox.remove();
+    std::_Exit(0);
 }

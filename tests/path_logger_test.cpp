@@ -279,12 +279,16 @@ TEST_F(PathLoggerTest, LinksFifosAndUndecodableNames) {
     ASSERT_EQ(symlink(path(""), path("self.txt")), 0);
     ASSERT_EQ(mkfifo(path("pipe.txt"), 0644), 0);
     Make(QString::fromUtf8("caf\xc3\xa9.txt"));
-    {
-        const QByteArray raw = path("") + "bad\xff.txt";  // bytes that are not UTF-8
-        FILE* f = fopen(raw.constData(), "w");
-        ASSERT_NE(f, nullptr);
-        fclose(f);
-    }
+    // Bytes that are not UTF-8: the temporary folder cannot remove what it cannot name, so the
+    // test removes the file itself, also when it fails.
+    const QByteArray raw = path("") + "bad\xff.txt";
+    struct RemoveRaw {
+        QByteArray path;
+        ~RemoveRaw() { ::unlink(path.constData()); }
+    } removeRaw{raw};
+    FILE* f = fopen(raw.constData(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
     const FileList list = Build("*.txt", true);
     EXPECT_EQ(Sorted(RelativePaths(list, root)),
               Sorted({"a.txt", "link.txt", "sub/b.txt", QString::fromUtf8("caf\xc3\xa9.txt")}));

@@ -228,8 +228,9 @@ TEST_F(SettingsStore, FirstRunAppliesTheDefaultsAndShowsTheAboutWindowOnce) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(frmAbout::Existing(), nullptr);  // unloaded when closed
     EXPECT_EQ(LoadedForms::Instance().Count(), 1);
+    // A timer that is no longer active never fires again, so the window cannot come back.
     EXPECT_FALSE(form->SplashTimer->isActive());
-    WaitUntil([] { return false; }, 700);
+    QCoreApplication::processEvents();
     EXPECT_EQ(about.shown, 1);
     EXPECT_TRUE(boxes.seen.isEmpty());
 }

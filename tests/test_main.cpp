@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 // Each test runs in its own process (CTest). The process gets a temporary home, configuration
-// folder and program folder, so no test ever touches the real user's files or settings.
+// folder, runtime folder and program folder, so no test ever touches the real user's files or settings.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir sandbox;
@@ -14,6 +14,10 @@ int main(int argc, char** argv) {
     QDir().mkpath(root + "/home");
     QDir().mkpath(root + "/config");
     QDir().mkpath(root + "/program");
+    // Qt would otherwise make a runtime folder of its own in the system's temporary folder.
+    qputenv("XDG_RUNTIME_DIR", (root + "/runtime").toLocal8Bit());
+    QDir().mkpath(root + "/runtime");
+    QFile::setPermissions(root + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QApplication app(argc, argv);
     SetProgramFolder(root + "/program");
     ::testing::InitGoogleTest(&argc, argv);
