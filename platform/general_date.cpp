@@ -3,23 +3,54 @@
 #include <QLocale>
 #include <array>
 
+QString TimeFormatWithoutZone(const QString& format) {
+    const auto isGap = [](QChar c) { return c.isSpace() || c == u','; };
+    QString out;
+    bool quoted = false;
+    const qsizetype n = format.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = format.at(i);
+        if (c == u'\'') quoted = !quoted;
+        if (quoted || c != u't') {
+            out += c;
+            continue;
+        }
+        qsizetype next = i + 1;
+        while (next < n && format.at(next) == u't') ++next;
+        // The zone goes with the brackets around it and with the blanks or comma that part it
+        // from the rest.
+        const auto isOpen = [&](QChar open, QChar close) {
+            return !out.isEmpty() && out.back() == open && next < n && format.at(next) == close;
+        };
+        if (isOpen(u'(', u')') || isOpen(u'[', u']')) {
+            out.chop(1);
+            ++next;
+        }
+        while (!out.isEmpty() && isGap(out.back())) out.chop(1);
+        if (out.isEmpty())
+            while (next < n && isGap(format.at(next))) ++next;
+        i = next - 1;
+    }
+    return out;
+}
+
 QString FormatGeneralDate(const QDateTime& local) {
     // The result list formats one date per file, and the files of a tree often share their
     // times: the locale's formats are looked up once per default locale, and recent results are
-    // kept by the second.
+    // kept by the second. The long time's zone is left out, since the result list's cells have no
+    // room for it.
     struct Cache {
-        QString localeName;
+        QLocale locale;  // compared whole: locales of one name can differ in their script
         QString date;
         QString time;
         QHash<qint64, QString> bySecond;
     };
     static Cache cache;
     const QLocale locale;
-    const QString name = locale.name();
-    if (cache.date.isEmpty() || cache.localeName != name) {
-        cache.localeName = name;
+    if (cache.date.isEmpty() || cache.locale != locale) {
+        cache.locale = locale;
         cache.date = locale.dateFormat(QLocale::ShortFormat);
-        cache.time = locale.timeFormat(QLocale::LongFormat);
+        cache.time = TimeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat));
         cache.bySecond.clear();
     }
     const qint64 second = local.toSecsSinceEpoch();
@@ -27,7 +58,7 @@ QString FormatGeneralDate(const QDateTime& local) {
 
     QString text = locale.toString(local.date(), cache.date);
     const QTime time = local.time();
-    if (time.hour() != 0 || time.minute() != 0 || time.second() != 0) text += u' ' + locale.toString(local, cache.time);
+    if (time.hour() != 0 || time.minute() != 0 || time.second() != 0) text += u' ' + locale.toString(time, cache.time);
     if (cache.bySecond.size() >= 4096) cache.bySecond.clear();
     cache.bySecond.insert(second, text);
     return text;

@@ -3,9 +3,12 @@
 #include <QString>
 #include <optional>
 
-// The user's general date: the locale's short date, a blank and its long time; the date alone
-// when the time is exactly midnight (to the second). The time is formatted from the full date and
-// time, so a zone name in the long time format is the one in force at that moment.
+// A Qt time format without its time-zone fields ("t" to "tttt"), and without the brackets, blanks
+// or comma that set the zone apart: "h:mm:ss AP t" gives "h:mm:ss AP", "H:mm:ss (t)" "H:mm:ss".
+QString TimeFormatWithoutZone(const QString& format);
+
+// The user's general date: the locale's short date, a blank and its long time without the time
+// zone; the date alone when the time is exactly midnight (to the second).
 QString FormatGeneralDate(const QDateTime& local);
 
 // Reads a date and time from a text in the general date form, in a form built on the short date

@@ -27,11 +27,11 @@ TEST(GeneralDate, ShortDateBlankLongTimeAndDateAloneAtMidnight) {
         const char* expected;
     };
     const Case cases[] = {
-        {"en_US", Local(2024, 3, 5, 13, 4, 5), "3/5/24 1:04:05 PM UTC"},
-        {"en_GB", Local(2024, 3, 5, 13, 4, 5), "05/03/2024 13:04:05 UTC"},
+        {"en_US", Local(2024, 3, 5, 13, 4, 5), "3/5/24 1:04:05 PM"},
+        {"en_GB", Local(2024, 3, 5, 13, 4, 5), "05/03/2024 13:04:05"},
         {"en_US", Local(2024, 3, 5, 0, 0, 0), "3/5/24"},
         {"en_US", Local(2024, 3, 5, 0, 0, 0, 500), "3/5/24"},  // midnight to the second
-        {"en_GB", Local(2024, 3, 5, 0, 0, 1), "05/03/2024 00:00:01 UTC"},
+        {"en_GB", Local(2024, 3, 5, 0, 0, 1), "05/03/2024 00:00:01"},
         {"de_DE", Local(1999, 12, 31, 0, 0, 0), "31.12.99"},
     };
     for (const Case& c : cases) {
@@ -40,11 +40,40 @@ TEST(GeneralDate, ShortDateBlankLongTimeAndDateAloneAtMidnight) {
     }
 }
 
-TEST(GeneralDate, TimeCarriesTheZoneInForceAtThatMoment) {
+TEST(GeneralDate, TheLongTimeLeavesItsZoneOut) {
+    struct Case {
+        const char* format;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"HH:mm:ss t", "HH:mm:ss"},
+        {"h:mm:ss AP tttt", "h:mm:ss AP"},
+        {"H:mm:ss (t)", "H:mm:ss"},
+        {"APh:mm:ss [t]", "APh:mm:ss"},
+        {"t APh:mm:ss", "APh:mm:ss"},
+        {"h:mm:ss AP, t", "h:mm:ss AP"},
+        {"HH 'h' mm 'min' ss 's' t", "HH 'h' mm 'min' ss 's'"},
+        {"'Klock' H.mm:ss (t)", "'Klock' H.mm:ss"},
+        {"HH:mm 'at' ss", "HH:mm 'at' ss"},  // quoted letters stay
+        {"HH:mm:ss", "HH:mm:ss"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TimeFormatWithoutZone(c.format), c.expected) << c.format;
+
+    // In every locale the cell is the short date and the time alone, in summer and winter.
     UseTimeZone("Europe/Berlin");
-    QLocale::setDefault(QLocale("en_GB"));
-    EXPECT_EQ(FormatGeneralDate(Local(2024, 1, 15, 10, 0, 0)), "15/01/2024 10:00:00 CET");
-    EXPECT_EQ(FormatGeneralDate(Local(2024, 7, 15, 10, 0, 0)), "15/07/2024 10:00:00 CEST");
+    for (const QLocale& locale :
+         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        QLocale::setDefault(locale);
+        for (const QDateTime& t : {Local(2024, 1, 15, 10, 0, 0), Local(2024, 7, 15, 10, 0, 0)}) {
+            const QString expected =
+                locale.toString(t.date(), QLocale::ShortFormat) + u' ' +
+                locale.toString(t.time(), TimeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
+            const QString cell = FormatGeneralDate(t);
+            EXPECT_EQ(cell, expected) << locale.name().toStdString();
+            for (const char* zone : {"CET", "CEST", "+01", "+02", "GMT", "Europe/Berlin"})
+                EXPECT_FALSE(cell.contains(QLatin1String(zone))) << locale.name().toStdString() << " " << zone;
+        }
+    }
 }
 
 // Every form the sorter meets reads back to the same date and time, in locales of every field
