@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
 
 namespace {
@@ -522,12 +523,13 @@ TEST_F(ResultListTest, LeftClickMovesTheCombinedPreviewOrShowsTheFirstPage) {
         QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, CellCenter(Row(name), ResultColumn::Matches));
         QCoreApplication::processEvents();
     };
+    // The caret goes to the start of the row's block: where the next smaller tag ends one.
     click("a.txt");
-    EXPECT_EQ(form->RTB1->SelStart(), 11);
+    EXPECT_EQ(form->RTB1->SelStart(), 0);
     click("none.txt");
-    EXPECT_EQ(form->RTB1->SelStart(), 11);
+    EXPECT_EQ(form->RTB1->SelStart(), 0);
     click("b.txt");
-    EXPECT_EQ(form->RTB1->SelStart(), 100);
+    EXPECT_EQ(form->RTB1->SelStart(), 20);
 
     App().PreviewAll = false;
     App().LinePrev = 42;
@@ -535,6 +537,61 @@ TEST_F(ResultListTest, LeftClickMovesTheCombinedPreviewOrShowsTheFirstPage) {
     click("a.txt");
     EXPECT_EQ(std::make_pair(form->PageFirstHit, form->PageLastHit), std::make_pair(1, 1));
     EXPECT_TRUE(form->PreviewTitle.endsWith("a.txt"));
+}
+
+// After a run with the combined preview, each row's tag ends that file's block, and a click on the
+// row shows the block: its header in view, and all of it when it fits, whichever way the view
+// scrolls to get there.
+TEST_F(ResultListTest, AClickShowsTheRowsOwnCombinedBlock) {
+    App().PreviewAll = true;
+    App().ShowLineNos = true;
+    for (const auto& [name, hits] : QList<std::pair<QString, int>>{
+             {"a.txt", 2}, {"b.txt", 40}, {"c.txt", 3}, {"d.txt", 1}, {"e.txt", 30}, {"f.txt", 2}}) {
+        QByteArray lines;
+        for (int i = 0; i < hits; ++i) lines += "a cat\n";
+        WriteFile(P(name), lines);
+    }
+    SetInputs("cat");
+    Click(form->FindBtn);
+    QCoreApplication::processEvents();
+    QTreeWidget* list = List();
+    ASSERT_EQ(list->topLevelItemCount(), 6);
+    RichTextBox* box = form->RTB1;
+    const QString text = box->Text();
+    const auto tagOf = [](QTreeWidgetItem* row) { return row->data(0, kResultTagRole).toInt(); };
+
+    // The rows stand in the order of their blocks; each block runs from the previous tag to its own.
+    int start = 0;
+    QList<int> starts;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = list->topLevelItem(i);
+        const QString block = text.mid(start, tagOf(row) - start);
+        const QString header = ResultList::FullPath(row) + "  (" + row->text(ResultColumn::Matches) + " Found)\r\n";
+        EXPECT_TRUE(block.startsWith(header)) << i;
+        EXPECT_TRUE(block.endsWith("\r\n\r\n")) << i;
+        EXPECT_EQ(block.count(" Found)\r\n"), 1) << i;
+        starts << start;
+        start = tagOf(row);
+    }
+    EXPECT_EQ(start, text.size());
+
+    const int rows = box->verticalScrollBar()->pageStep();
+    ASSERT_LT(rows, 30);  // the long blocks do not fit in the view
+    // The last row, then the first (the view scrolls up), a middle one, a long one from below and
+    // from above, and the first again.
+    for (const int index : {5, 0, 2, 4, 1, 0}) {
+        QTreeWidgetItem* row = list->topLevelItem(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, CellCenter(row, ResultColumn::Matches));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box->SelStart(), starts[index]) << index;
+        const int top = box->verticalScrollBar()->value();
+        const int headerLine = box->GetLineFromChar(starts[index]);
+        const int lastLine = box->GetLineFromChar(tagOf(row) - 1);
+        EXPECT_GE(headerLine, top) << index;
+        EXPECT_LT(headerLine, top + rows) << index;
+        if (lastLine - headerLine < rows) EXPECT_LT(lastLine, top + rows) << index;
+        else EXPECT_EQ(headerLine, top) << index;
+    }
 }
 
 TEST_F(ResultListTest, ShowAllSwitchShowsItsCheckMarkWhileOff) {

@@ -22,7 +22,6 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -175,14 +174,33 @@ void ResultList::ListView1_MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers
             PrepareAndShowMenu(row, GlobalPos);
         } else if (App().PreviewAll) {
             if (LeadingNumber(row->text(ResultColumn::Matches)) == 0) return;
-            const qint64 caret = qint64(row->data(ResultColumn::FileName, kResultTagRole).toInt()) + 1;
-            form_.RTB1->SetSelStart(int(std::min<qint64>(caret, std::numeric_limits<int>::max())));
+            ShowCombinedBlock(row);
         } else {
             ShowFirstPage();
         }
     } catch (const std::exception& e) {
         MsgBox(QStringLiteral("Error displaying context menu.\r\n") + ErrorDescription(e));
     }
+}
+
+void ResultList::ShowCombinedBlock(const QTreeWidgetItem* row) {
+    // The row's tag stands just after its file's blocks, and the file's first block starts where
+    // the blocks of the file before it ended: at the largest smaller tag in the list.
+    const auto tagOf = [](const QTreeWidgetItem* item) {
+        return item->data(ResultColumn::FileName, kResultTagRole).toInt();
+    };
+    const int end = tagOf(row);
+    int start = 0;
+    QTreeWidget* list = form_.ListView1;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const int tag = tagOf(list->topLevelItem(i));
+        if (tag < end) start = std::max(start, tag);
+    }
+    // The caret goes to the block's last line, then to its first: a block that fits in the view
+    // is shown whole, a longer one from its header on, whichever way the view had to scroll.
+    RichTextBox* box = form_.RTB1;
+    box->SetSelStart(std::max(start, end - 1));
+    box->SetSelStart(start);
 }
 
 void ResultList::PrepareAndShowMenu(QTreeWidgetItem* row, const QPoint& globalPos) {

@@ -62,6 +62,8 @@ protected:
 
 private:
     void PrepareAndShowMenu(QTreeWidgetItem* row, const QPoint& globalPos);
+    // Brings the row's blocks of the combined preview into view, the caret at their start.
+    void ShowCombinedBlock(const QTreeWidgetItem* row);
 
     RepForm& form_;
 };
