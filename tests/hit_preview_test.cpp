@@ -549,4 +549,27 @@ TEST_F(HitPreviewTest, ARequestDuringADrawingsYieldWinsAndLeavesTheBoxEnabled) {
     }
 }
 
+// A run started during a drawing's yield empties the box; the drawing does not go on into it.
+TEST_F(HitPreviewTest, ARunStartedDuringADrawingsYieldEndsTheDrawing) {
+    QTreeWidgetItem* five = AddRow("a.txt", NumberedHits(5), 5);
+    App().LastPattern = "cat";
+    int yields = 0;
+    QList<SeenBox> boxes;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, form, [&] {
+        if (++yields < 2) return;
+        probe.stop();
+        SetInputs("nowhere to be found");
+        boxes = Click(form->FindBtn);
+    });
+    probe.start();
+    ShowFirstPage(five);
+    EXPECT_EQ(yields, 2);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, "No matches found in files.");
+    EXPECT_EQ(box->Text(), "");
+    EXPECT_TRUE(box->isEnabled());
+}
+
 }  // namespace
