@@ -2,7 +2,7 @@
 #include "app/program_folder.h"
 #include "platform/control_geometry.h"
 #include "platform/safe_write.h"
-#include "tests/modal_driver.h"
+#include "tests/tool_form_support.h"
 #include "tests/rep_form_fixture.h"
 #include "tests/test_support.h"
 #include "ui/tools/batch_frm.h"
@@ -100,13 +100,7 @@ TEST_F(LibraryWindow, WindowHasItsDesignedControls) {
             auto* w = lib->findChild<QWidget*>(QLatin1String(c.name));
             ASSERT_NE(w, nullptr);
             EXPECT_EQ(w->parentWidget(), lib);
-            EXPECT_DOUBLE_EQ(TwipsLeft(w), c.left);
-            EXPECT_DOUBLE_EQ(TwipsTop(w), c.top);
-            EXPECT_DOUBLE_EQ(TwipsWidth(w), c.width);
-            EXPECT_DOUBLE_EQ(TwipsHeight(w), c.height);
-            EXPECT_EQ(w->font().family(), QLatin1String(c.font));
-            EXPECT_DOUBLE_EQ(w->font().pointSizeF(), c.points);
-            EXPECT_EQ(w->font().bold(), c.bold);
+            ExpectPlacement(w, c.left, c.top, c.width, c.height, c.font, c.points, c.bold);
             if (auto* b = qobject_cast<QPushButton*>(w)) {
                 EXPECT_EQ(b->text(), QLatin1String(c.caption));
                 EXPECT_FALSE(b->autoDefault() || b->isDefault()) << "no button reacts to Enter";

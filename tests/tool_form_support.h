@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/control_geometry.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QInputDialog>
@@ -7,6 +8,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+
+// Helpers for the tool windows' tests.
 
 // Drives modal windows from inside their exec(): each queued step runs once the window of that
 // objectName is the active modal window. A modal window (not a message box) that stays up with
@@ -54,10 +57,13 @@ private:
             return;
         }
         if (!steps_.isEmpty() && steps_.first().name == modal->objectName()) {
-            Step step = steps_.takeFirst().step;
+            // The step runs outside this timer's slot: Qt never fires a timer again while its own
+            // slot runs, and a step's nested boxes need this timer.
             running_.append(modal);
-            step(modal);
-            running_.removeOne(modal);  // compares the address only; the window may be gone
+            QTimer::singleShot(0, this, [this, modal, step = steps_.takeFirst().step] {
+                step(modal);
+                running_.removeOne(modal);  // compares the address only; the window may be gone
+            });
             idle_.invalidate();
             return;
         }
@@ -89,4 +95,16 @@ inline void ExpectTabOrder(const QList<QWidget*>& order) {
         EXPECT_EQ(next, order[i + 1]) << order[i]->objectName().toStdString() << " -> "
                                       << next->objectName().toStdString();
     }
+}
+
+// A control stands at its designed place and size, in twips, with its designed font.
+inline void ExpectPlacement(const QWidget* w, double left, double top, double width, double height, const char* font,
+                            double points, bool bold) {
+    EXPECT_DOUBLE_EQ(TwipsLeft(w), left);
+    EXPECT_DOUBLE_EQ(TwipsTop(w), top);
+    EXPECT_DOUBLE_EQ(TwipsWidth(w), width);
+    EXPECT_DOUBLE_EQ(TwipsHeight(w), height);
+    EXPECT_EQ(w->font().family(), QLatin1String(font));
+    EXPECT_DOUBLE_EQ(w->font().pointSizeF(), points);
+    EXPECT_EQ(w->font().bold(), bold);
 }
