@@ -21,6 +21,8 @@
 #include "ui/main/hit_preview.h"
 #include "ui/main/main_window_run_host.h"
 #include "ui/main/result_list.h"
+#include "ui/tools/batch_frm.h"
+#include "ui/tools/reg_ex_lib_frm.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -752,7 +754,7 @@ void RepForm::mOpts_Click() {}
 void RepForm::OptBtn_Click() {}
 void RepForm::mRETest_Click() {}
 void RepForm::lvButtons_H1_Click() {}
-void RepForm::mBatch_Click() {}
+void RepForm::mBatch_Click() { BatchFrm::Instance()->exec(); }
 void RepForm::mInstructions_Click() {}
 void RepForm::mweb_Click() {}
 void RepForm::Picture2_Click() {}
@@ -760,4 +762,9 @@ void RepForm::mweb2_Click() {}
 void RepForm::mAbout_Click() {
     frmAbout::Instance()->exec();
 }
-void RepForm::ShowLibBtn_Click() {}
+void RepForm::ShowLibBtn_Click() {
+    if (const auto choice = ChooseFromLibrary(this, FindText->currentText(), RepText->currentText())) {
+        FindText->setEditText(choice->Find);
+        RepText->setEditText(choice->Replace);
+    }
+}
