@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QWidget>
 
 BoxAnswerer::BoxAnswerer(QList<QMessageBox::StandardButton> answers) : answers_(std::move(answers)) {
     connect(&timer_, &QTimer::timeout, this, &BoxAnswerer::Poll);
@@ -37,6 +38,16 @@ void BoxAnswerer::Poll() {
     } else {
         box->done(answer);
     }
+}
+
+QList<QWidget*> FocusChain(QWidget* start, const QList<QWidget*>& among) {
+    QList<QWidget*> chain;
+    QWidget* w = start;
+    do {
+        if (among.contains(w) && !chain.contains(w)) chain << w;
+        w = w->nextInFocusChain();
+    } while (w && w != start);
+    return chain;
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {

@@ -33,6 +33,9 @@ private:
 template <class Pred>
 bool WaitUntil(Pred done, int ms = 5000);
 
+// The widgets of `among` in the order the focus chain meets them, starting at `start`.
+QList<QWidget*> FocusChain(QWidget* start, const QList<QWidget*>& among);
+
 // Writes bytes to a file, creating its folders.
 void WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFileBytes(const QString& path);

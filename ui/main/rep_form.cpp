@@ -21,6 +21,8 @@
 #include "ui/main/hit_preview.h"
 #include "ui/main/main_window_run_host.h"
 #include "ui/main/result_list.h"
+#include "ui/tools/frm_options.h"
+#include "ui/tools/reg_ex_test_frm.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -737,15 +739,23 @@ void RepForm::mViewExtrWin_Click() {
 // Commands whose windows and documents arrive with their own modules.
 void RepForm::mExportMatch_Click() {}
 void RepForm::mExportDetail_Click() {}
-void RepForm::mOpts_Click() {}
-void RepForm::OptBtn_Click() {}
-void RepForm::mRETest_Click() {}
-void RepForm::lvButtons_H1_Click() {}
 void RepForm::mBatch_Click() {}
 void RepForm::mInstructions_Click() {}
 void RepForm::mweb_Click() {}
 void RepForm::Picture2_Click() {}
 void RepForm::mweb2_Click() {}
+void RepForm::mOpts_Click() {
+    frmOptions::Instance()->exec();
+}
+void RepForm::OptBtn_Click() {
+    mOpts_Click();
+}
+void RepForm::mRETest_Click() {
+    RegExTestFrm::Instance()->ShowModeless();
+}
+void RepForm::lvButtons_H1_Click() {
+    mRETest_Click();
+}
 void RepForm::mAbout_Click() {
     frmAbout::Instance()->exec();
 }
