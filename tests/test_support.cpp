@@ -1,4 +1,6 @@
 #include "tests/test_support.h"
+#include "platform/control_geometry.h"
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -37,6 +39,17 @@ void BoxAnswerer::Poll() {
         b->click();
     } else {
         box->done(answer);
+    }
+}
+
+void ExpectDesignedPlaces(const QWidget* window, const QList<DesignedPlace>& places) {
+    for (const DesignedPlace& c : places) {
+        auto* w = window->findChild<QWidget*>(QLatin1String(c.name));
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_EQ(TwipsLeft(w), c.left) << c.name;
+        EXPECT_EQ(TwipsTop(w), c.top) << c.name;
+        EXPECT_EQ(TwipsWidth(w), c.width) << c.name;
+        EXPECT_EQ(TwipsHeight(w), c.height) << c.name;
     }
 }
 
