@@ -3,9 +3,13 @@
 #include "platform/reg_exp.h"
 #include "platform/rich_text_box.h"
 #include "platform/vb_color.h"
+#include "app/program_folder.h"
+#include "tests/modal_driver.h"
 #include "tests/rep_form_fixture.h"
 #include "tests/test_support.h"
+#include "ui/tools/reg_ex_lib_frm.h"
 #include "ui/tools/reg_ex_test_frm.h"
+#include <QListWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -359,6 +363,50 @@ TEST_F(TesterTest, CloseHidesAndTheCloseBoxUnloads) {
     EXPECT_FALSE(t->CaseChk->isChecked());
     EXPECT_TRUE(t->DynUpdChk->isChecked());
     EXPECT_EQ(t->foundlbl->text(), "(0)");
+}
+
+// The library button opens the library with the tester's boxes; a choice comes back into them.
+TEST_F(TesterTest, LibraryButtonHandsTheTwoBoxesOverAndBack) {
+    WriteFile(ProgramFolder() + "/RegEx.txt", "Bees\tb+\t<$&>\r\n");
+    TypeTestText("abbc b");
+    Type(t->FText, "c");
+    Type(t->RText, "C");
+    const auto viaLibrary = [&](const std::function<void(RegExLibFrm*)>& step) {
+        ModalDriver driver;
+        driver.On("RegExLibFrm", [&](QWidget* w) {
+            auto* lib = static_cast<RegExLibFrm*>(w);
+            EXPECT_EQ(lib->REtxt->text(), t->FText->text());
+            EXPECT_EQ(lib->RepTxt->text(), t->RText->text());
+            step(lib);
+        });
+        QTest::mouseClick(t->ShowLibBtn, Qt::LeftButton);
+        EXPECT_TRUE(driver.Done()) << "the library never opened";
+        EXPECT_EQ(RegExLibFrm::Existing(), nullptr);
+    };
+    // Closed without a choice: nothing changes.
+    viaLibrary([](RegExLibFrm* lib) { QTest::mouseClick(lib->lvButtons_H3, Qt::LeftButton); });
+    EXPECT_EQ(t->FText->text(), "c");
+    EXPECT_EQ(t->RText->text(), "C");
+    EXPECT_EQ(t->RRes->Text(), "abbC b");
+    // A stored entry picked by double click: both boxes take it and the views follow.
+    viaLibrary([](RegExLibFrm* lib) {
+        lib->RegExList->setCurrentRow(0);
+        lib->RegExList_DblClick();
+    });
+    EXPECT_EQ(t->FText->text(), "b+");
+    EXPECT_EQ(t->RText->text(), "<$&>");
+    EXPECT_EQ(t->foundlbl->text(), "(2)");
+    EXPECT_EQ(t->RRes->Text(), "a<bb>c <b>");
+    // Use with an empty replacement empties the replacement box.
+    viaLibrary([](RegExLibFrm* lib) {
+        lib->RepTxt->clear();
+        lib->REtxt->setText("a");
+        QTest::mouseClick(lib->lvButtons_H1, Qt::LeftButton);
+    });
+    EXPECT_EQ(t->FText->text(), "a");
+    EXPECT_EQ(t->RText->text(), "");
+    EXPECT_EQ(t->RRes->Text(), "bbc b");
+    EXPECT_TRUE(t->isVisible());
 }
 
 }  // namespace

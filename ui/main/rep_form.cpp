@@ -21,7 +21,9 @@
 #include "ui/main/hit_preview.h"
 #include "ui/main/main_window_run_host.h"
 #include "ui/main/result_list.h"
+#include "ui/tools/batch_frm.h"
 #include "ui/tools/frm_options.h"
+#include "ui/tools/reg_ex_lib_frm.h"
 #include "ui/tools/reg_ex_test_frm.h"
 #include <QAction>
 #include <QCheckBox>
@@ -739,7 +741,7 @@ void RepForm::mViewExtrWin_Click() {
 // Commands whose windows and documents arrive with their own modules.
 void RepForm::mExportMatch_Click() {}
 void RepForm::mExportDetail_Click() {}
-void RepForm::mBatch_Click() {}
+void RepForm::mBatch_Click() { BatchFrm::Instance()->exec(); }
 void RepForm::mInstructions_Click() {}
 void RepForm::mweb_Click() {}
 void RepForm::Picture2_Click() {}
@@ -759,4 +761,9 @@ void RepForm::lvButtons_H1_Click() {
 void RepForm::mAbout_Click() {
     frmAbout::Instance()->exec();
 }
-void RepForm::ShowLibBtn_Click() {}
+void RepForm::ShowLibBtn_Click() {
+    if (const auto choice = ChooseFromLibrary(this, FindText->currentText(), RepText->currentText())) {
+        FindText->setEditText(choice->Find);
+        RepText->setEditText(choice->Replace);
+    }
+}

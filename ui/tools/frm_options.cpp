@@ -2,7 +2,6 @@
 #include "app/app_state.h"
 #include "app/loaded_forms.h"
 #include "app/settings_store.h"
-#include "platform/control_factory.h"
 #include "platform/message_box.h"
 #include "platform/twips.h"
 #include "platform/vb_color.h"
@@ -10,6 +9,7 @@
 #include "platform/vb_math.h"
 #include "platform/window_font.h"
 #include "ui/main/rep_form.h"
+#include "ui/tools/tool_controls.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -70,14 +70,14 @@ QString FontSize(double n) {
 
 QLabel* MakeHeading(QWidget* parent, const char* name, const QString& caption, double left, double top, double width,
                     double height, uint32_t color) {
-    QLabel* label = MakeCaptionLabel(parent, name, caption, left, top, width, height);
+    QLabel* label = PlaceLabel(parent, name, caption, left, top, width, height);
     label->setFont(WindowFont(QStringLiteral("MS Sans Serif"), 8.25, true));
-    SetControlTextColor(label, QPalette::WindowText, color);
+    SetForeColor(label, color);
     return label;
 }
 
 QComboBox* MakeEditableCombo(QWidget* parent, const char* name, double left, double top, double width, double height) {
-    auto* combo = MakeControl<QComboBox>(parent, name, left, top, width, height);
+    auto* combo = PlaceControl<QComboBox>(parent, name, left, top, width, height);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     return combo;
@@ -127,50 +127,52 @@ void frmOptions::CreateControls() {
     const QFont sansSerif = WindowFont(QStringLiteral("MS Sans Serif"), 8.25);
     setFont(sansSerif);
 
-    Image1 = MakeControl<QLabel>(this, "Image1", 180, 120, 480, 480);
+    Image1 = PlaceControl<QLabel>(this, "Image1", 180, 120, 480, 480);
     Image1->setPixmap(QPixmap(QStringLiteral(":/resources/scrivelmoor.png")));
-    Label7 = MakeCaptionLabel(this, "Label7", QStringLiteral("Scrivelmoor Options Page"), 720, 180, 0, 0);
+    Label7 = PlaceLabel(this, "Label7", QStringLiteral("Scrivelmoor Options Page"), 720, 180, 0, 0);
     Label7->setFont(WindowFont(QStringLiteral("Trebuchet MS"), 12, true));
-    SetControlTextColor(Label7, QPalette::WindowText, kBlue);
+    SetForeColor(Label7, kBlue);
     Label7->adjustSize();
 
-    PicFrame = MakeControl<QFrame>(this, "PicFrame", 180, 840, 6735, 4575);
+    PicFrame = PlaceControl<QFrame>(this, "PicFrame", 180, 840, 6735, 4575);
     PicFrame->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     QFrame* f = PicFrame;
     Label1 = MakeHeading(f, "Label1", QStringLiteral("Finding"), 300, 120, 2295, 255, kBlue);
-    ScanSubchk = MakeCheckBox(f, "ScanSubchk", QStringLiteral("Scan Subfolders"), 300, 360, 2055, 255);
+    ScanSubchk = PlaceCheckBox(f, "ScanSubchk", QStringLiteral("Scan Subfolders"), 300, 360, 2055, 255);
     ClearTxtChk =
-        MakeCheckBox(f, "ClearTxtChk", QStringLiteral("Clear text window before extracting"), 300, 600, 3135, 255);
+        PlaceCheckBox(f, "ClearTxtChk", QStringLiteral("Clear text window before extracting"), 300, 600, 3135, 255);
     Label2 = MakeHeading(f, "Label2", QStringLiteral("Replacing"), 300, 1200, 2295, 255, kBlue);
-    createBakChk = MakeCheckBox(
+    createBakChk = PlaceCheckBox(
         f, "createBakChk", QStringLiteral("Create .bak (backup) files when replacing."), 300, 1440, 3315, 255);
     Label3 = MakeHeading(f, "Label3", QStringLiteral("Text Preview"), 300, 2040, 1455, 255, kBlue);
-    HppTxt = MakeControl<QLineEdit>(f, "HppTxt", 300, 2280, 855, 285);
-    Label4 =
-        MakeCaptionLabel(f, "Label4", QStringLiteral("Max Number of hits per page / per file"), 1380, 2280, 3435, 255);
-    EndPrevTxt = MakeControl<QLineEdit>(f, "EndPrevTxt", 300, 2520, 855, 285);
-    Label5 = MakeCaptionLabel(f, "Label5", QStringLiteral("Max chars before/after found text"), 1380, 2520, 2655, 255);
-    BetPrevTxt = MakeControl<QLineEdit>(f, "BetPrevTxt", 300, 2760, 855, 285);
-    Label6 = MakeCaptionLabel(f, "Label6", QStringLiteral("Max chars between found texts"), 1380, 2760, 2535, 255);
-    LineNosChk = MakeCheckBox(f, "LineNosChk", QStringLiteral("Show Line Numbers"), 300, 3120, 3015, 315);
+    HppTxt = PlaceControl<QLineEdit>(f, "HppTxt", 300, 2280, 855, 285);
+    Label4 = PlaceLabel(f, "Label4", QStringLiteral("Max Number of hits per page / per file"), 1380, 2280, 3435, 255);
+    EndPrevTxt = PlaceControl<QLineEdit>(f, "EndPrevTxt", 300, 2520, 855, 285);
+    Label5 = PlaceLabel(f, "Label5", QStringLiteral("Max chars before/after found text"), 1380, 2520, 2655, 255);
+    BetPrevTxt = PlaceControl<QLineEdit>(f, "BetPrevTxt", 300, 2760, 855, 285);
+    Label6 = PlaceLabel(f, "Label6", QStringLiteral("Max chars between found texts"), 1380, 2760, 2535, 255);
+    LineNosChk = PlaceCheckBox(f, "LineNosChk", QStringLiteral("Show Line Numbers"), 300, 3120, 3015, 315);
     Label8 = MakeHeading(f, "Label8", QStringLiteral("Preview Font:"), 300, 3600, 1575, 255, 0x000000);
     Combo1 = MakeEditableCombo(f, "Combo1", 300, 3900, 2415, 315);
     Combo2 = MakeEditableCombo(f, "Combo2", 2940, 3900, 975, 315);
     Label9 = MakeHeading(f, "Label9", QStringLiteral("History"), 4440, 120, 1275, 255, kBlue);
-    cmdClearFindHist =
-        MakePushButton(f, "cmdClearFindHist", QStringLiteral("Clear Find History"), 4440, 420, 1815, 375, kHistoryBack);
-    cmdClearRepHist = MakePushButton(
-        f, "cmdClearRepHist", QStringLiteral("Clear Replace History"), 4440, 840, 1815, 375, kHistoryBack);
-    cmdClearfolderHist = MakePushButton(
-        f, "cmdClearfolderHist", QStringLiteral("Clear Folder History"), 4440, 1260, 1815, 375, kHistoryBack);
+    cmdClearFindHist = PlaceButton(
+        f, "cmdClearFindHist", QStringLiteral("Clear Find History"), 4440, 420, 1815, 375, sansSerif, kHistoryBack);
+    cmdClearRepHist = PlaceButton(
+        f, "cmdClearRepHist", QStringLiteral("Clear Replace History"), 4440, 840, 1815, 375, sansSerif, kHistoryBack);
+    cmdClearfolderHist = PlaceButton(f,
+                                     "cmdClearfolderHist",
+                                     QStringLiteral("Clear Folder History"),
+                                     4440,
+                                     1260,
+                                     1815,
+                                     375,
+                                     sansSerif,
+                                     kHistoryBack);
 
-    CmdOK = MakePushButton(this, "CmdOK", QStringLiteral("OK"), 240, 5760, 1335, 375, kButtonFace);
-    CmdApply = MakePushButton(this, "CmdApply", QStringLiteral("Apply"), 1680, 5760, 1335, 375, kButtonFace);
-    CmdCancel = MakePushButton(this, "CmdCancel", QStringLiteral("Cancel"), 3180, 5760, 1335, 375, kButtonFace);
-    for (QPushButton* b : {cmdClearFindHist, cmdClearRepHist, cmdClearfolderHist, CmdOK, CmdApply, CmdCancel}) {
-        b->setFont(sansSerif);
-        b->setAutoDefault(false);
-    }
+    CmdOK = PlaceButton(this, "CmdOK", QStringLiteral("OK"), 240, 5760, 1335, 375, sansSerif, kButtonFace);
+    CmdApply = PlaceButton(this, "CmdApply", QStringLiteral("Apply"), 1680, 5760, 1335, 375, sansSerif, kButtonFace);
+    CmdCancel = PlaceButton(this, "CmdCancel", QStringLiteral("Cancel"), 3180, 5760, 1335, 375, sansSerif, kButtonFace);
 
     ChainTabOrder({CmdOK,
                    CmdCancel,

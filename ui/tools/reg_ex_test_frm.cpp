@@ -1,7 +1,6 @@
 #include "ui/tools/reg_ex_test_frm.h"
 #include "app/loaded_forms.h"
 #include "engine/find_replace.h"
-#include "platform/control_factory.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/reg_exp.h"
@@ -10,6 +9,8 @@
 #include "platform/twips.h"
 #include "platform/vb_color.h"
 #include "platform/window_font.h"
+#include "ui/tools/reg_ex_lib_frm.h"
+#include "ui/tools/tool_controls.h"
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
@@ -89,25 +90,19 @@ QString FirstLineBreak(const QString& text) {
 
 QLabel* MakeBlueLabel(QWidget* parent, const char* name, const QString& caption, double left, double top, double width,
                       double height) {
-    QLabel* label = MakeCaptionLabel(parent, name, caption, left, top, width, height, Qt::AlignRight);
+    QLabel* label = PlaceLabel(parent, name, caption, left, top, width, height);
+    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
     label->setFont(WindowFont(QStringLiteral("MS Sans Serif"), 8.25, true));
-    SetControlTextColor(label, QPalette::WindowText, kBlue);
+    SetForeColor(label, kBlue);
     return label;
 }
 
 RichTextBox* MakePane(QWidget* parent, const char* name, double left, double top, double width, double height,
                       uint32_t back) {
-    auto* box = MakeControl<RichTextBox>(parent, name, left, top, width, height);
+    auto* box = PlaceControl<RichTextBox>(parent, name, left, top, width, height);
     box->setFont(WindowFont(QStringLiteral("Courier New"), 9));
-    if (back != kButtonFace) SetControlBackColor(box, QPalette::Base, back);
+    SetBackColor(box, QPalette::Base, back);
     return box;
-}
-
-// The library button's opening of the expression library with the tester's two boxes. The library
-// window is not part of this build yet, so nothing opens and the boxes keep their texts.
-void OpenExpressionLibrary(QLineEdit* findBox, QLineEdit* replaceBox) {
-    (void)findBox;
-    (void)replaceBox;
 }
 
 }  // namespace
@@ -142,26 +137,24 @@ void RegExTestFrm::CreateControls() {
     const QFont boxFont = WindowFont(QStringLiteral("Courier New"), 8.25);
     setFont(WindowFont(QStringLiteral("MS Sans Serif"), 8.25));
 
-    CaseChk = MakeCheckBox(this, "CaseChk", QStringLiteral("Case Sensitive"), 1920, 120, 1575, 255);
-    DynUpdChk = MakeCheckBox(this, "DynUpdChk", QStringLiteral("Dynamic Update"), 3720, 120, 1575, 255);
+    CaseChk = PlaceCheckBox(this, "CaseChk", QStringLiteral("Case Sensitive"), 1920, 120, 1575, 255);
+    DynUpdChk = PlaceCheckBox(this, "DynUpdChk", QStringLiteral("Dynamic Update"), 3720, 120, 1575, 255);
     DynUpdChk->setChecked(true);
     Label1 = MakeBlueLabel(this, "Label1", QStringLiteral("Regular Expression"), 0, 480, 1815, 255);
-    FText = MakeControl<QLineEdit>(this, "FText", 1920, 480, 6555, 345);
+    FText = PlaceControl<QLineEdit>(this, "FText", 1920, 480, 6555, 345);
     FText->setFont(boxFont);
     FText->setMaxLength(std::numeric_limits<int>::max());
-    ShowLibBtn = MakePushButton(
-        this, "ShowLibBtn", QStringLiteral("..."), 8580, 480, 375, 375, 0xC0FFC0, ":/resources/library16.png");
+    ShowLibBtn = PlaceButton(this, "ShowLibBtn", QStringLiteral("..."), 8580, 480, 375, 375, buttonFont, 0xC0FFC0);
     ShowLibBtn->setToolTip(QStringLiteral("Regular Expression Library"));
     Label3 = MakeBlueLabel(this, "Label3", QStringLiteral("Replace Text"), 0, 960, 1815, 255);
-    RText = MakeControl<QLineEdit>(this, "RText", 1920, 900, 6555, 345);
+    RText = PlaceControl<QLineEdit>(this, "RText", 1920, 900, 6555, 345);
     RText->setFont(boxFont);
     RText->setMaxLength(std::numeric_limits<int>::max());
     Label2 = MakeBlueLabel(this, "Label2", QStringLiteral("Test Text"), 60, 1500, 1755, 255);
-    InText = MakeControl<QPlainTextEdit>(this, "InText", 1920, 1440, 6555, 2415);
+    InText = PlaceControl<QPlainTextEdit>(this, "InText", 1920, 1440, 6555, 2415);
     InText->setFont(WindowFont(QStringLiteral("Courier New"), 9));
     InText->setLineWrapMode(QPlainTextEdit::NoWrap);
-    LoadTxt = MakePushButton(
-        this, "LoadTxt", QStringLiteral("..."), 8580, 1440, 375, 375, kButtonFace, ":/resources/folder16.png");
+    LoadTxt = PlaceButton(this, "LoadTxt", QStringLiteral("..."), 8580, 1440, 375, 375, buttonFont, kButtonFace);
     LoadTxt->setToolTip(QStringLiteral("Load Text File"));
     Label5 = MakeBlueLabel(this, "Label5", QStringLiteral("Elements Found"), 0, 4140, 1815, 255);
     foundlbl = MakeBlueLabel(this, "foundlbl", QStringLiteral("(0)"), 120, 4440, 1695, 255);
@@ -169,12 +162,11 @@ void RegExTestFrm::CreateControls() {
     Label4 = MakeBlueLabel(this, "Label4", QStringLiteral("Text with Replacements"), 120, 6900, 1695, 495);
     Label4->setWordWrap(true);
     RRes = MakePane(this, "RRes", 1920, 6840, 6555, 2355, kPaneBack);
-    UpdateBtn = MakePushButton(this, "UpdateBtn", QStringLiteral("Update"), 2640, 9420, 1695, 375, kButtonFace);
-    ClsBtn = MakePushButton(this, "ClsBtn", QStringLiteral("Close"), 5400, 9420, 1695, 375, kButtonFace);
-    for (QPushButton* b : {ShowLibBtn, LoadTxt, UpdateBtn, ClsBtn}) {
-        b->setFont(buttonFont);
-        b->setAutoDefault(false);
-    }
+    UpdateBtn =
+        PlaceButton(this, "UpdateBtn", QStringLiteral("Update"), 2640, 9420, 1695, 375, buttonFont, kButtonFace);
+    ClsBtn = PlaceButton(this, "ClsBtn", QStringLiteral("Close"), 5400, 9420, 1695, 375, buttonFont, kButtonFace);
+    ShowLibBtn->setIcon(QIcon(QStringLiteral(":/resources/library16.png")));
+    LoadTxt->setIcon(QIcon(QStringLiteral(":/resources/folder16.png")));
     for (QPushButton* b : {ShowLibBtn, LoadTxt}) b->setIconSize(QSize(16, 16));
 
     ChainTabOrder({FText, ShowLibBtn, RText, InText, LoadTxt, FRes, RRes, UpdateBtn, ClsBtn, CaseChk, DynUpdChk});
@@ -316,7 +308,11 @@ void RegExTestFrm::LoadTxt_Click() {
 }
 
 void RegExTestFrm::ShowLibBtn_Click() {
-    OpenExpressionLibrary(FText, RText);
+    // Setting the boxes runs their change handlers, as typing would.
+    if (const auto choice = ChooseFromLibrary(this, FText->text(), RText->text())) {
+        FText->setText(choice->Find);
+        RText->setText(choice->Replace);
+    }
 }
 
 void RegExTestFrm::ClsBtn_Click() {

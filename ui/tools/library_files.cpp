@@ -1,0 +1,198 @@
+#include "ui/tools/library_files.h"
+#include "app/program_folder.h"
+#include "platform/file_functions.h"
+#include "platform/safe_write.h"
+#include "platform/text_codec.h"
+#include "platform/vb_error.h"
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QChar kTab = QLatin1Char('\t');
+const QChar kCr = QLatin1Char('\r');
+
+[[noreturn]] void FailWith(int err, const QString& path) {
+    const int number = err == EACCES || err == EPERM ? VbErr::PermissionDenied : VbErr::PathFileAccess;
+    throw VbError(number, QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(std::strerror(err)), path));
+}
+
+// The whole file. It is opened without blocking and must be a regular file, so that a FIFO put in
+// its place cannot hang the window.
+QByteArray ReadBytes(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) FailWith(errno, path);
+    struct stat st;
+    const bool statFailed = ::fstat(fd, &st) != 0;
+    const int statErr = errno;
+    if (statFailed || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (statFailed) FailWith(statErr, path);
+        throw VbError(VbErr::PathFileAccess, QStringLiteral("Not a regular file (%1)").arg(path));
+    }
+    QByteArray bytes;
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            FailWith(err, path);
+        }
+        if (n == 0) break;
+        bytes.append(chunk, n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+QString ReadText(const QString& path) {
+    return DecodeProgramText(ReadBytes(path));
+}
+
+// Writes the whole text in one step. A file the user may not write is refused as on Windows, where
+// such a file cannot be opened for writing; a rename would otherwise replace it.
+void WriteText(const QString& path, const QString& text) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(name.constData(), &st) == 0 && (IsReadOnly(path) || ::access(name.constData(), W_OK) != 0))
+        throw VbError(VbErr::PermissionDenied, QStringLiteral("Permission denied (%1)").arg(path));
+    RewriteFileAtomically(path, EncodeProgramText(text));
+}
+
+bool IsBlanksOnly(const QString& line) {
+    for (const QChar c : line)
+        if (c != QLatin1Char(' ')) return false;
+    return true;
+}
+
+}  // namespace
+
+QString LibraryFilePath() {
+    return ProgramFolder() + QStringLiteral("/RegEx.txt");
+}
+
+QString BatchJobsFilePath() {
+    return ProgramFolder() + QStringLiteral("/BatchJobs.txt");
+}
+
+QStringList SplitFileLines(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text.at(i) != kCr) continue;
+        lines.append(text.mid(start, i - start));
+        if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) ++i;
+        start = i + 1;
+    }
+    if (start < n) lines.append(text.mid(start));
+    return lines;
+}
+
+QString JoinFileLines(const QStringList& lines) {
+    QString text;
+    for (const QString& line : lines) text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+bool HoldsFieldBreak(const QString& text) {
+    return text.contains(kTab) || text.contains(kCr) || text.contains(QLatin1Char('\n'));
+}
+
+std::optional<LibraryEntry> ParseLibraryLine(const QString& line) {
+    if (!line.contains(kTab)) return std::nullopt;
+    const QStringList fields = line.split(kTab);
+    return LibraryEntry{fields[0], fields[1], fields.size() == 3 ? fields[2] : QString()};
+}
+
+QString LibraryLine(const LibraryEntry& entry) {
+    return entry.Name + kTab + entry.Pattern + kTab + entry.Replacement;
+}
+
+QString UnlistedEntriesNotice() {
+    return QStringLiteral(
+               "The library holds more than %1 entries. Only the first %1 are listed; the others stay in "
+               "RegEx.txt.")
+        .arg(kMaxLibraryEntries);
+}
+
+std::optional<LoadedLibrary> ReadLibraryFile(const QString& path) {
+    if (!FileExists(path)) return std::nullopt;
+    LoadedLibrary library;
+    for (const QString& line : SplitFileLines(ReadText(path))) {
+        std::optional<LibraryEntry> entry = ParseLibraryLine(line);
+        if (!entry) continue;
+        (library.Entries.size() < kMaxLibraryEntries ? library.Entries : library.Unlisted).append(*entry);
+    }
+    return library;
+}
+
+void AppendLibraryEntry(const QString& path, const LibraryEntry& entry) {
+    QString text = FileExists(path) ? ReadText(path) : QString();
+    if (!text.isEmpty() && !text.endsWith(kCr) && !text.endsWith(QStringLiteral("\r\n")))
+        text += QStringLiteral("\r\n");
+    WriteText(path, text + JoinFileLines({LibraryLine(entry)}));
+}
+
+void RewriteLibraryFile(const QString& path, const QList<LibraryEntry>& entries) {
+    QStringList lines;
+    for (const LibraryEntry& e : entries) lines.append(LibraryLine(e));
+    WriteText(path, JoinFileLines(lines));
+}
+
+QString BatchJobName(const QString& line) {
+    return line.left(line.indexOf(kTab) < 0 ? line.size() : line.indexOf(kTab));
+}
+
+QStringList BatchJobEntries(const QString& line) {
+    const qsizetype tab = line.indexOf(kTab);
+    if (tab < 0) return {};
+    return line.mid(tab + 1).split(kTab);
+}
+
+QString BatchJobLine(const QString& name, const QStringList& entries) {
+    QString line = name;
+    for (const QString& e : entries) line += kTab + e;
+    return line;
+}
+
+std::optional<QStringList> ReadBatchJobLines(const QString& path) {
+    if (!FileExists(path)) return std::nullopt;
+    QStringList jobs;
+    for (const QString& line : SplitFileLines(ReadText(path)))
+        if (!IsBlanksOnly(line)) jobs.append(line);
+    return jobs;
+}
+
+bool WriteBatchJobFile(const QString& path, const QString& name, const QStringList& entries, bool deleteJob,
+                       const std::function<bool()>& confirmUpdate, std::optional<int>* appendedAt) {
+    const QString newLine = BatchJobLine(name, entries);
+    const QString key = name.toLower();
+    bool append = !deleteJob;
+    QStringList kept;
+    if (FileExists(path)) {
+        for (QString line : SplitFileLines(ReadText(path))) {
+            if (line.isEmpty()) continue;
+            if (BatchJobName(line).toLower() == key) {
+                append = false;
+                if (deleteJob) continue;
+                if (!confirmUpdate()) return false;
+                line = newLine;
+            }
+            kept.append(line);
+        }
+    }
+    int jobsBefore = 0;
+    for (const QString& line : kept)
+        if (!IsBlanksOnly(line)) ++jobsBefore;
+    if (append) kept.append(newLine);
+    WriteText(path, JoinFileLines(kept));
+    if (appendedAt) *appendedAt = append ? std::optional<int>(jobsBefore) : std::nullopt;
+    return true;
+}
