@@ -1,4 +1,5 @@
 #include "app/loaded_forms.h"
+#include "platform/control_geometry.h"
 #include "platform/reg_api.h"
 #include "platform/rich_text_box.h"
 #include "platform/vb_color.h"
@@ -116,7 +117,7 @@ TEST_F(OptionsTest, ControlsStandWhereDesignedInTabOrder) {
                              {"Image1", 180, 120, 480, 480},
                              {"ScanSubchk", 300, 360, 2055, 255},
                              {"ClearTxtChk", 300, 600, 3135, 255},
-                             {"createBakChk", 300, 1440, 3315, 255},
+
                              {"HppTxt", 300, 2280, 855, 285},
                              {"Label4", 1380, 2280, 3435, 255},
                              {"EndPrevTxt", 300, 2520, 855, 285},
@@ -131,6 +132,12 @@ TEST_F(OptionsTest, ControlsStandWhereDesignedInTabOrder) {
                              {"CmdApply", 1680, 5760, 1335, 375},
                              {"CmdCancel", 3180, 5760, 1335, 375},
                          });
+    // A caption wider in our fonts than designed widens its box: every caption shows whole.
+    for (QCheckBox* box : {o->ScanSubchk, o->ClearTxtChk, o->createBakChk, o->LineNosChk})
+        EXPECT_GE(box->width(), box->sizeHint().width()) << qPrintable(box->objectName());
+    EXPECT_EQ(TwipsLeft(o->createBakChk), 300);
+    EXPECT_EQ(TwipsTop(o->createBakChk), 1440);
+    EXPECT_GE(TwipsWidth(o->createBakChk), 3315);
     EXPECT_EQ(o->ScanSubchk->parentWidget(), o->PicFrame);
     EXPECT_EQ(o->CmdOK->parentWidget(), o);
     EXPECT_EQ(o->Label7->font().family(), "Trebuchet MS");

@@ -120,6 +120,7 @@ TEST_F(TesterTest, ControlsStandWhereDesignedInTabOrder) {
     EXPECT_EQ(t->ShowLibBtn->palette().color(QPalette::Button), VbColor(0xC0FFC0));
     EXPECT_EQ(t->ShowLibBtn->toolTip(), "Regular Expression Library");
     EXPECT_EQ(t->LoadTxt->toolTip(), "Load Text File");
+    EXPECT_EQ(t->ShowLibBtn->accessibleName(), "...");
     EXPECT_FALSE(t->ShowLibBtn->icon().isNull());
     EXPECT_FALSE(t->LoadTxt->icon().isNull());
 

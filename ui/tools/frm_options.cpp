@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -169,6 +170,13 @@ void frmOptions::CreateControls() {
                                      375,
                                      sansSerif,
                                      kHistoryBack);
+
+    // Our fonts are a little wider than the Windows ones: a caption that does not fit widens its box
+    // within the frame.
+    for (QCheckBox* box : {ScanSubchk, ClearTxtChk, createBakChk, LineNosChk}) {
+        const int room = PicFrame->contentsRect().width() - box->x();
+        if (box->sizeHint().width() > box->width()) box->resize(std::min(box->sizeHint().width(), room), box->height());
+    }
 
     CmdOK = PlaceButton(this, "CmdOK", QStringLiteral("OK"), 240, 5760, 1335, 375, sansSerif, kButtonFace);
     CmdApply = PlaceButton(this, "CmdApply", QStringLiteral("Apply"), 1680, 5760, 1335, 375, sansSerif, kButtonFace);

@@ -165,9 +165,15 @@ void RegExTestFrm::CreateControls() {
     UpdateBtn =
         PlaceButton(this, "UpdateBtn", QStringLiteral("Update"), 2640, 9420, 1695, 375, buttonFont, kButtonFace);
     ClsBtn = PlaceButton(this, "ClsBtn", QStringLiteral("Close"), 5400, 9420, 1695, 375, buttonFont, kButtonFace);
+    // At 25 pixels the caption "..." and the icon do not both fit: the buttons show the icon, and
+    // keep the caption as their accessible name.
     ShowLibBtn->setIcon(QIcon(QStringLiteral(":/resources/library16.png")));
     LoadTxt->setIcon(QIcon(QStringLiteral(":/resources/folder16.png")));
-    for (QPushButton* b : {ShowLibBtn, LoadTxt}) b->setIconSize(QSize(16, 16));
+    for (QPushButton* b : {ShowLibBtn, LoadTxt}) {
+        b->setIconSize(QSize(16, 16));
+        b->setAccessibleName(b->text());
+        b->setText(QString());
+    }
 
     ChainTabOrder({FText, ShowLibBtn, RText, InText, LoadTxt, FRes, RRes, UpdateBtn, ClsBtn, CaseChk, DynUpdChk});
 
