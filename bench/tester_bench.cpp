@@ -72,6 +72,16 @@ int RunTesterBench() {
             cursor.insertText(QStringLiteral("v"));
         });
 
+    // A pattern that backtracks without end meets the engine's limit: one failure, then the window
+    // answers again.
+    tester->FText->clear();
+    tester->SetTestText(QString(40, QLatin1Char('a')) + QLatin1Char('!'));
+    const Figures limit = Time(
+        3,
+        [&] { tester->FText->setText(QStringLiteral("(a+)+")); },
+        [&](int) { tester->FText->insert(QStringLiteral("$")); });
+    const QString failure = tester->FRes->Text();
+
     std::printf("test text %lld chars, count %s, match list %lld chars, replaced text %lld chars\n",
                 static_cast<long long>(text.size()),
                 qPrintable(count),
@@ -81,6 +91,10 @@ int RunTesterBench() {
     std::printf(
         "keystroke in the replacement: median %.1f ms, slowest %.1f ms\n", replacement.median, replacement.worst);
     std::printf("keystroke in the test text:   median %.1f ms, slowest %.1f ms\n", typed.median, typed.worst);
+    std::printf("pattern at the engine's limit:  median %.1f ms, slowest %.1f ms (match pane: %s)\n",
+                limit.median,
+                limit.worst,
+                qPrintable(failure));
     std::fflush(stdout);
     return 0;
 }

@@ -375,6 +375,11 @@ TEST_F(OptionsTest, OptionsOpensModallyFromTheButtonAndTheMenu) {
                                                 std::function<void()>([this] { form->mOpts->trigger(); })}) {
         OpenModally(opener, [](frmOptions* o) {
             EXPECT_TRUE(o->isModal());
+            EXPECT_TRUE(o->windowFlags() & Qt::Tool);  // not in the task bar
+            EXPECT_FALSE(o->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+            // Centred over the main window.
+            EXPECT_LE((o->frameGeometry().center() - RepForm::Existing()->frameGeometry().center()).manhattanLength(),
+                      2);
             EXPECT_FALSE(o->CmdApply->isEnabled());
             QTest::mouseClick(o->CmdCancel, Qt::LeftButton);
         });

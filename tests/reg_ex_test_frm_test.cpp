@@ -3,6 +3,7 @@
 #include "platform/reg_exp.h"
 #include "platform/rich_text_box.h"
 #include "platform/vb_color.h"
+#include "app/loaded_forms.h"
 #include "app/program_folder.h"
 #include "tests/modal_driver.h"
 #include "tests/rep_form_fixture.h"
@@ -72,6 +73,9 @@ protected:
 TEST_F(TesterTest, OpensModelessOnceCentredWithTheDesignedState) {
     EXPECT_EQ(t->windowTitle(), "Test Regular Expressions");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // the main window stays usable
+    EXPECT_TRUE(t->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(t->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(t->windowIcon().isNull());
     const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
     EXPECT_LE((t->frameGeometry().center() - centre).manhattanLength(), 2);
     // A second opening, from the menu, brings the same window forward.
@@ -364,6 +368,16 @@ TEST_F(TesterTest, CloseHidesAndTheCloseBoxUnloads) {
     EXPECT_FALSE(t->CaseChk->isChecked());
     EXPECT_TRUE(t->DynUpdChk->isChecked());
     EXPECT_EQ(t->foundlbl->text(), "(0)");
+}
+
+TEST_F(TesterTest, ExitUnloadsAHiddenTester) {
+    QTest::mouseClick(t->ClsBtn, Qt::LeftButton);
+    QPointer<RegExTestFrm> hidden = t;
+    form->mExit->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(hidden.isNull());
+    EXPECT_EQ(RegExTestFrm::Existing(), nullptr);
+    EXPECT_EQ(LoadedForms::Instance().Count(), 0);
 }
 
 // The library button opens the library with the tester's boxes; a choice comes back into them.

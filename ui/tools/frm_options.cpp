@@ -110,8 +110,8 @@ frmOptions* frmOptions::Existing() {
 frmOptions::frmOptions() {
     setObjectName(QStringLiteral("frmOptions"));
     setAttribute(Qt::WA_DeleteOnClose, true);
-    // A fixed dialog border without minimise or maximise box.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+    // A fixed dialog border without minimise or maximise box, kept out of the task bar.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QStringLiteral("Options"));
     setFixedSize(TwipsToPx(kClientWidth), TwipsToPxY(kClientHeight));

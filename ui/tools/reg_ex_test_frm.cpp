@@ -189,7 +189,8 @@ void RegExTestFrm::CreateControls() {
 }
 
 void RegExTestFrm::ShowModeless() {
-    show();
+    if (isMinimized()) showNormal();
+    else show();
     if (!centred_) {
         // Centred on the screen once its frame is known.
         centred_ = true;
