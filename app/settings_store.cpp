@@ -26,8 +26,8 @@ bool IsEmptyValue(const QString& v) {
     return v.isEmpty() || v == QString(QChar(0));
 }
 
-// The leading decimal number of a text: blanks are skipped, also between digits, and reading
-// stops at the first character that cannot continue the number; no number reads as 0.
+}  // namespace
+
 double LeadingNumber(const QString& text) {
     std::string digits;  // the number without its sign
     bool negative = false, sign = false, mantissa = false, point = false, exponent = false;
@@ -64,6 +64,8 @@ double LeadingNumber(const QString& text) {
     }
     return negative ? -value : value;
 }
+
+namespace {
 
 // A value read as a whole number; one too large for 32 bits throws "Overflow".
 int32_t WholeNumber(const QString& text) {

@@ -2,9 +2,11 @@
 // time and the process's peak memory. Driven by bench/run_bench.
 //
 //   run_bench --dir DIR --find TEXT [--replace TEXT] [--ignore-case] [--preview on|off]
+//   run_bench --tester      (the expression tester's update at a keystroke)
 #include "app/app_state.h"
 #include "app/main_mod.h"
 #include "app/program_folder.h"
+#include "bench/tester_bench.h"
 #include "platform/rich_text_box.h"
 #include "ui/main/rep_form.h"
 #include <QAbstractButton>
@@ -35,6 +37,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     SetProgramFolder(sandbox.path());
     const QStringList args = app.arguments();
+    if (args.contains("--tester")) return RunTesterBench();
     const QString dir = Arg(args, "--dir");
     const QString find = Arg(args, "--find");
     const bool replace = args.contains("--replace");

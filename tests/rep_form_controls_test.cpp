@@ -4,6 +4,7 @@
 #include "platform/rich_text_box.h"
 #include "platform/twips.h"
 #include "tests/rep_form_fixture.h"
+#include "tests/test_support.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
@@ -489,13 +490,7 @@ TEST_F(RepFormControls, TabOrderFollowsTheControlList) {
                                       form->FolderButton,
                                       form->StartDir,
                                       form->FilterCombo};
-    QList<QWidget*> chain;
-    QWidget* w = form->ListView1;
-    do {
-        if (expected.contains(w) && !chain.contains(w)) chain << w;
-        w = w->nextInFocusChain();
-    } while (w != form->ListView1);
-    EXPECT_EQ(chain, expected);
+    EXPECT_EQ(FocusChain(form->ListView1, expected), expected);
 }
 
 }  // namespace

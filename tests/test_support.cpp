@@ -1,9 +1,12 @@
 #include "tests/test_support.h"
+#include "platform/control_geometry.h"
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QWidget>
 
 BoxAnswerer::BoxAnswerer(QList<QMessageBox::StandardButton> answers) : answers_(std::move(answers)) {
     connect(&timer_, &QTimer::timeout, this, &BoxAnswerer::Poll);
@@ -37,6 +40,27 @@ void BoxAnswerer::Poll() {
     } else {
         box->done(answer);
     }
+}
+
+void ExpectDesignedPlaces(const QWidget* window, const QList<DesignedPlace>& places) {
+    for (const DesignedPlace& c : places) {
+        auto* w = window->findChild<QWidget*>(QLatin1String(c.name));
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_EQ(TwipsLeft(w), c.left) << c.name;
+        EXPECT_EQ(TwipsTop(w), c.top) << c.name;
+        EXPECT_EQ(TwipsWidth(w), c.width) << c.name;
+        EXPECT_EQ(TwipsHeight(w), c.height) << c.name;
+    }
+}
+
+QList<QWidget*> FocusChain(QWidget* start, const QList<QWidget*>& among) {
+    QList<QWidget*> chain;
+    QWidget* w = start;
+    do {
+        if (among.contains(w) && !chain.contains(w)) chain << w;
+        w = w->nextInFocusChain();
+    } while (w && w != start);
+    return chain;
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {

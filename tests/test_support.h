@@ -33,6 +33,17 @@ private:
 template <class Pred>
 bool WaitUntil(Pred done, int ms = 5000);
 
+// A control's designed name, position and size in twips.
+struct DesignedPlace {
+    const char* name;
+    double left, top, width, height;
+};
+// Expects each named control of `window` at its designed place.
+void ExpectDesignedPlaces(const QWidget* window, const QList<DesignedPlace>& places);
+
+// The widgets of `among` in the order the focus chain meets them, starting at `start`.
+QList<QWidget*> FocusChain(QWidget* start, const QList<QWidget*>& among);
+
 // Writes bytes to a file, creating its folders.
 void WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFileBytes(const QString& path);

@@ -22,7 +22,9 @@
 #include "ui/main/main_window_run_host.h"
 #include "ui/main/result_list.h"
 #include "ui/tools/batch_frm.h"
+#include "ui/tools/frm_options.h"
 #include "ui/tools/reg_ex_lib_frm.h"
+#include "ui/tools/reg_ex_test_frm.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -750,15 +752,23 @@ void RepForm::mViewExtrWin_Click() {
 // Commands whose windows and documents arrive with their own modules.
 void RepForm::mExportMatch_Click() {}
 void RepForm::mExportDetail_Click() {}
-void RepForm::mOpts_Click() {}
-void RepForm::OptBtn_Click() {}
-void RepForm::mRETest_Click() {}
-void RepForm::lvButtons_H1_Click() {}
 void RepForm::mBatch_Click() { BatchFrm::Instance()->exec(); }
 void RepForm::mInstructions_Click() {}
 void RepForm::mweb_Click() {}
 void RepForm::Picture2_Click() {}
 void RepForm::mweb2_Click() {}
+void RepForm::mOpts_Click() {
+    frmOptions::Instance()->exec();
+}
+void RepForm::OptBtn_Click() {
+    mOpts_Click();
+}
+void RepForm::mRETest_Click() {
+    RegExTestFrm::Instance()->ShowModeless();
+}
+void RepForm::lvButtons_H1_Click() {
+    mRETest_Click();
+}
 void RepForm::mAbout_Click() {
     frmAbout::Instance()->exec();
 }

@@ -1,5 +1,6 @@
 #include "ui/tools/tool_controls.h"
 #include "platform/vb_color.h"
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
@@ -10,6 +11,13 @@ QLabel* PlaceLabel(QWidget* parent, const char* name, const QString& caption, do
     label->setText(caption);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
+}
+
+QCheckBox* PlaceCheckBox(QWidget* parent, const char* name, const QString& caption, double left, double top,
+                         double width, double height) {
+    auto* check = PlaceControl<QCheckBox>(parent, name, left, top, width, height);
+    check->setText(caption);
+    return check;
 }
 
 QPushButton* PlaceButton(QWidget* parent, const char* name, const QString& caption, double left, double top,
@@ -32,6 +40,13 @@ void SetForeColor(QWidget* control, uint32_t color) {
         pal.setColor(group, QPalette::ButtonText, VbColor(color));
     }
     control->setPalette(pal);
+}
+
+void SetBackColor(QWidget* control, QPalette::ColorRole role, uint32_t color) {
+    QPalette pal = control->palette();
+    pal.setColor(role, VbColor(color));
+    control->setPalette(pal);
+    if (role == QPalette::Window) control->setAutoFillBackground(true);
 }
 
 void SizeLabelToCaption(QLabel* label) {

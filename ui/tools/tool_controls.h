@@ -1,9 +1,11 @@
 #pragma once
 #include <QList>
+#include <QPalette>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
 
+class QCheckBox;
 class QFont;
 class QLabel;
 class QPushButton;
@@ -16,6 +18,10 @@ T* PlaceControl(QWidget* parent, const char* name, double left, double top, doub
 QLabel* PlaceLabel(QWidget* parent, const char* name, const QString& caption, double left, double top, double width,
                    double height);
 
+// A check box with its caption, unchecked.
+QCheckBox* PlaceCheckBox(QWidget* parent, const char* name, const QString& caption, double left, double top,
+                         double width, double height);
+
 // A push button with its caption font and back colour (kButtonFace for the palette's own). It never
 // reacts to Enter: the windows have no default button.
 QPushButton* PlaceButton(QWidget* parent, const char* name, const QString& caption, double left, double top,
@@ -23,6 +29,9 @@ QPushButton* PlaceButton(QWidget* parent, const char* name, const QString& capti
 
 // A text colour that shows while the control is enabled.
 void SetForeColor(QWidget* control, uint32_t color);
+
+// Fills a palette role (Window, Base, Button...) with a design colour.
+void SetBackColor(QWidget* control, QPalette::ColorRole role, uint32_t color);
 
 // A label sized to its caption, keeping its top-left corner.
 void SizeLabelToCaption(QLabel* label);
