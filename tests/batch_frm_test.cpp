@@ -98,7 +98,7 @@ protected:
     ModalDriver driver;
 };
 
-TEST_F(BatchWindow, WindowHasItsDesignedControls) {
+TEST_F(BatchWindow, WindowHasItsControls) {
     Open([](BatchFrm* b) {
         EXPECT_EQ(b->windowTitle(), "Batch Commands");
         EXPECT_TRUE(b->isModal());

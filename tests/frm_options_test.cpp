@@ -109,9 +109,9 @@ TEST_F(OptionsTest, OpensFromTheSettingsWithApplyDisabled) {
     }
 }
 
-TEST_F(OptionsTest, ControlsStandWhereDesignedInTabOrder) {
+TEST_F(OptionsTest, ControlsStandInPlaceInTabOrder) {
     frmOptions* o = Open();
-    ExpectDesignedPlaces(o,
+    ExpectPlaces(o,
                          {
                              {"PicFrame", 180, 840, 6735, 4575},
                              {"Image1", 180, 120, 480, 480},
@@ -132,7 +132,7 @@ TEST_F(OptionsTest, ControlsStandWhereDesignedInTabOrder) {
                              {"CmdApply", 1680, 5760, 1335, 375},
                              {"CmdCancel", 3180, 5760, 1335, 375},
                          });
-    // A caption wider in our fonts than designed widens its box: every caption shows whole.
+    // A caption wider in our fonts than its box widens its box: every caption shows whole.
     for (QCheckBox* box : {o->ScanSubchk, o->ClearTxtChk, o->createBakChk, o->LineNosChk})
         EXPECT_GE(box->width(), box->sizeHint().width()) << qPrintable(box->objectName());
     EXPECT_EQ(TwipsLeft(o->createBakChk), 300);

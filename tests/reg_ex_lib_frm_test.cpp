@@ -64,7 +64,7 @@ protected:
     }
 };
 
-TEST_F(LibraryWindow, WindowHasItsDesignedControls) {
+TEST_F(LibraryWindow, WindowHasItsControls) {
     WriteFile(LibPath(), "Tidy\tab\tcc\r\n");
     Open([](RegExLibFrm* lib) {
         EXPECT_EQ(lib->windowTitle(), "Library");

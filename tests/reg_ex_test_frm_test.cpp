@@ -5,7 +5,7 @@
 #include "platform/vb_color.h"
 #include "app/loaded_forms.h"
 #include "app/program_folder.h"
-#include "tests/modal_driver.h"
+#include "tests/tool_form_support.h"
 #include "tests/rep_form_fixture.h"
 #include "tests/test_support.h"
 #include "ui/tools/reg_ex_lib_frm.h"
@@ -70,7 +70,7 @@ protected:
     RegExTestFrm* t = nullptr;
 };
 
-TEST_F(TesterTest, OpensModelessOnceCentredWithTheDesignedState) {
+TEST_F(TesterTest, OpensModelessOnceCentredInItsStartingState) {
     EXPECT_EQ(t->windowTitle(), "Test Regular Expressions");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // the main window stays usable
     EXPECT_TRUE(t->windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -90,8 +90,8 @@ TEST_F(TesterTest, OpensModelessOnceCentredWithTheDesignedState) {
     EXPECT_EQ(t->height(), 666);
 }
 
-TEST_F(TesterTest, ControlsStandWhereDesignedInTabOrder) {
-    ExpectDesignedPlaces(t,
+TEST_F(TesterTest, ControlsStandInPlaceInTabOrder) {
+    ExpectPlaces(t,
                          {
                              {"CaseChk", 1920, 120, 1575, 255},
                              {"DynUpdChk", 3720, 120, 1575, 255},

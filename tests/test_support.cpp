@@ -42,8 +42,8 @@ void BoxAnswerer::Poll() {
     }
 }
 
-void ExpectDesignedPlaces(const QWidget* window, const QList<DesignedPlace>& places) {
-    for (const DesignedPlace& c : places) {
+void ExpectPlaces(const QWidget* window, const QList<ControlPlace>& places) {
+    for (const ControlPlace& c : places) {
         auto* w = window->findChild<QWidget*>(QLatin1String(c.name));
         ASSERT_NE(w, nullptr) << c.name;
         EXPECT_EQ(TwipsLeft(w), c.left) << c.name;

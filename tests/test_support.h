@@ -33,13 +33,13 @@ private:
 template <class Pred>
 bool WaitUntil(Pred done, int ms = 5000);
 
-// A control's designed name, position and size in twips.
-struct DesignedPlace {
+// A control's name, position and size in twips.
+struct ControlPlace {
     const char* name;
     double left, top, width, height;
 };
-// Expects each named control of `window` at its designed place.
-void ExpectDesignedPlaces(const QWidget* window, const QList<DesignedPlace>& places);
+// Expects each named control of `window` at its place.
+void ExpectPlaces(const QWidget* window, const QList<ControlPlace>& places);
 
 // The widgets of `among` in the order the focus chain meets them, starting at `start`.
 QList<QWidget*> FocusChain(QWidget* start, const QList<QWidget*>& among);

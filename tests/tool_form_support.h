@@ -97,7 +97,7 @@ inline void ExpectTabOrder(const QList<QWidget*>& order) {
     }
 }
 
-// A control stands at its designed place and size, in twips, with its designed font.
+// A control stands at its place and size, in twips, with its font.
 inline void ExpectPlacement(const QWidget* w, double left, double top, double width, double height, const char* font,
                             double points, bool bold) {
     EXPECT_DOUBLE_EQ(TwipsLeft(w), left);

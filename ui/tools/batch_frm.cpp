@@ -37,7 +37,7 @@ QLabel* MakeBoldLabel(QWidget* parent, const char* name, const QString& caption,
     return label;
 }
 
-// A button of the window, designed disabled unless it is Close.
+// A button of the window, disabled at start unless it is Close.
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, double left, double top,
                         double width, double height, uint32_t backColor, bool bold = false) {
     QPushButton* button =

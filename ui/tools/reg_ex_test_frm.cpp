@@ -327,7 +327,7 @@ void RegExTestFrm::ClsBtn_Click() {
 }
 
 void RegExTestFrm::closeEvent(QCloseEvent* event) {
-    // Unloaded: the next opening starts from the designed state.
+    // Unloaded: the next opening starts from its starting state.
     FormSlot<RegExTestFrm>::Forget(this);
     event->accept();
 }

@@ -10,7 +10,7 @@ class QFont;
 class QLabel;
 class QPushButton;
 
-// Small builders for the tool windows' designed controls: name, container and twips geometry.
+// Small builders for the tool windows' controls: name, container and twips geometry.
 
 template <class T>
 T* PlaceControl(QWidget* parent, const char* name, double left, double top, double width, double height);
@@ -30,7 +30,7 @@ QPushButton* PlaceButton(QWidget* parent, const char* name, const QString& capti
 // A text colour that shows while the control is enabled.
 void SetForeColor(QWidget* control, uint32_t color);
 
-// Fills a palette role (Window, Base, Button...) with a design colour.
+// Fills a palette role (Window, Base, Button...) with a window colour value.
 void SetBackColor(QWidget* control, QPalette::ColorRole role, uint32_t color);
 
 // A label sized to its caption, keeping its top-left corner.
