@@ -16,6 +16,7 @@ struct FileList {
     QStringList Names;
     QList<int32_t> DirIdx;
     QStringList Dirs;
+    QStringList Unsearched;  // folders and files that could not be searched, in the order met
 };
 
 // One wildcard pattern, compiled once and tested against many names. The whole name must match
@@ -59,7 +60,8 @@ bool MatchesPattern(const QString& name, const QString& pattern);
 
 // Collects every file in StartFolder (and, with Recurse, in every folder below it, breadth-first
 // in the file system's own order) whose name matches at least one of the ";"-separated patterns
-// of Filter (each trimmed of leading and trailing spaces). Folders are never listed; symbolic
+// of Filter (each trimmed of leading and trailing spaces). Folders and the program's own
+// temporary files (IsOwnTemporaryName) are never listed; symbolic
 // links to folders are not followed, FIFOs, sockets and devices are skipped, and a folder that
 // cannot be listed is skipped silently. Names each folder through ui.SetStatusText, calls
 // ui.Yield once per 100 entries and ends the scan when App().StopRequested is set. An empty
