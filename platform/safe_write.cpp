@@ -117,6 +117,18 @@ bool CopyAttributes(const QByteArray& from, int to) {
     return true;
 }
 
+// Copies the open file `in` (whose status is `st`, and which was opened as `from`) into the empty
+// open file `out`, keeping its mode, owner where allowed, times and, where the file system
+// allows, its kept attributes, and flushes it. False with errno set on failure.
+bool CopyInto(int in, const struct stat& st, const QByteArray& from, int out) {
+    if (!CopyContent(in, out)) return false;
+    KeepOwner(out, st);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::fchmod(out, st.st_mode & 07777) != 0 || ::futimens(out, times) != 0) return false;
+    (void)CopyAttributes(from, out);  // the content is what matters
+    return ::fsync(out) == 0;
+}
+
 QByteArray FolderOf(const QByteArray& path) {
     const qsizetype slash = path.lastIndexOf('/');
     if (slash < 0) return QByteArrayLiteral(".");
@@ -260,7 +272,7 @@ SaveResult SaveInPlace(const QString& path, const QByteArray& target, const QByt
         int err = errno;
         if (ok) {
             FdCloser inCloser{in};
-            ok = !Faulted(WriteStage::Copy) && CopyContent(in, out) && ::fsync(out) == 0;
+            ok = !Faulted(WriteStage::Copy) && CopyInto(in, st, target, out);
             err = errno;
         }
         if (!ok) {
@@ -445,15 +457,7 @@ bool CopyFileKeepingAttributes(const QByteArray& from, const QByteArray& to) {
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0) return false;
-    bool ok = CopyContent(in, out);
-    if (ok) {
-        KeepOwner(out, st);
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ok = ::fchmod(out, st.st_mode & 07777) == 0 && ::futimens(out, times) == 0;
-        // The attributes are kept where the file system allows; the content is what matters.
-        (void)CopyAttributes(from, out);
-        ok = ok && ::fsync(out) == 0;
-    }
+    bool ok = CopyInto(in, st, from, out);
     if (::close(out) != 0) ok = false;
     if (!ok) ::unlink(to.constData());
     return ok;
