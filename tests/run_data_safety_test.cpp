@@ -301,3 +301,69 @@ TEST_F(DataSafetyTest, WritingPassLosesNothing) {
         EXPECT_TRUE(form->FindBtn->isEnabled() && form->StopBtn->isHidden());
     }
 }
+
+// A listed file that is no longer a regular file when a run opens it is skipped without blocking
+// and named in the run's report: the replace's complete box, the box a search shows anyway, or a
+// "Search Complete" box of its own.
+TEST_F(DataSafetyTest, FilesThatCouldNotBeSearchedAreNamedInEveryKindOfReport) {
+    struct Case {
+        const char* name;
+        QPushButton* RepForm::*button;
+        QByteArray aAfterListing;  // a.txt's content once listed
+        QList<QMessageBox::StandardButton> answers;
+        QStringList boxes;
+    };
+    const QString line = "\r\nWarning! 1 folder(s) or file(s) could not be searched:\r\n{root}b.txt";
+    const Case cases[] = {
+        {"find with hits",
+         &RepForm::FindBtn,
+         "cat\n",
+         {},
+         {"2 files processed, 1 occurences found in 1 file(s)" + line}},
+        {"find without hits", &RepForm::FindBtn, "dog\n", {}, {"No matches found in files." + line}},
+        {"extract with hits",
+         &RepForm::ExtrBtn,
+         "cat\n",
+         {},
+         {"2 files processed, 1 occurences found in 1 file(s)" + line}},
+        {"replace answered No",
+         &RepForm::RepBtn,
+         "cat\n",
+         {QMessageBox::No},
+         {"Replace 1 occurences in 1 file(s) ?", "2 files processed, 1 occurences found in 1 file(s)" + line}},
+        {"replace without hits",
+         &RepForm::RepBtn,
+         "dog\n",
+         {},
+         {"2 files processed, 0 occurences changed in 0 file(s)" + line, "No matches found in files."}},
+    };
+    form->RegExpFind->setChecked(true);  // so that Extract is enabled
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const QString dir = root + QString("case%1/").arg(i);
+        WriteFile(dir + "a.txt", "cat\n");
+        WriteFile(dir + "b.txt", "cat\n");
+        form->MarkedChk->setChecked(false);
+        SetInputs("cat", "cow", "*.txt", dir);
+        Click(form->FindBtn);
+        ASSERT_EQ(form->ListView1->topLevelItemCount(), 2);
+        // Both rows marked, as clicking their check boxes does.
+        for (int r = 0; r < 2; ++r) form->ListView1->topLevelItem(r)->setCheckState(0, Qt::Checked);
+        form->MarkedChk->setEnabled(true);
+        form->MarkedChk->setChecked(true);
+        ASSERT_TRUE(form->MarkedChk->isChecked() && form->MarkedChk->isEnabled());
+
+        WriteFile(dir + "a.txt", c.aAfterListing);
+        ASSERT_EQ(unlink(QFile::encodeName(dir + "b.txt")), 0);
+        ASSERT_EQ(mkfifo(QFile::encodeName(dir + "b.txt"), 0600), 0);
+        const QList<SeenBox> boxes = Click(form->*c.button, c.answers);
+        QStringList texts, expected;
+        for (const SeenBox& b : boxes) texts << b.text;
+        for (const QString& t : c.boxes) expected << Tokens{dir, {}, {}}(t);
+        EXPECT_EQ(texts, expected);
+        EXPECT_EQ(boxes.last().icon, QMessageBox::Information);
+        EXPECT_EQ(boxes.last().title, "Search Complete");
+        EXPECT_TRUE(form->FindBtn->isEnabled() && form->StopBtn->isHidden());
+    }
+}
