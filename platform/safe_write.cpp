@@ -83,13 +83,17 @@ void KeepOwner(int fd, const struct stat& st) {
     if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)!::fchown(fd, uid_t(-1), st.st_gid);
 }
 
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
 // The extended attributes a rewritten file keeps: the user's own and the POSIX access ACL.
 bool IsKeptAttribute(const char* name) {
-    return std::strncmp(name, "user.", 5) == 0 || std::strcmp(name, "system.posix_acl_access") == 0;
+    return std::strncmp(name, "user.", 5) == 0 || std::strcmp(name, kAccessAcl) == 0;
 }
 
-// Copies the kept extended attributes of the file `from` to the open file `to`. False when one
-// of them could not be read or set; a file system without extended attributes has none to copy.
+// Copies the kept extended attributes of the file `from` to the open file `to`, and takes from
+// `to` an access ACL that `from` lacks (one inherited from the folder's default ACL). False when
+// one of them could not be read, set or removed; a file system without extended attributes has
+// none to copy.
 bool CopyAttributes(const QByteArray& from, int to) {
     ssize_t size = ::listxattr(from.constData(), nullptr, 0);
     if (size < 0) return errno == ENOTSUP;
@@ -104,16 +108,19 @@ bool CopyAttributes(const QByteArray& from, int to) {
     }
     names.truncate(size);
     QByteArray value;
+    bool hasAcl = false;
     for (qsizetype at = 0; at < names.size();) {
         const char* name = names.constData() + at;
         at += qsizetype(std::strlen(name)) + 1;
         if (!IsKeptAttribute(name)) continue;
+        hasAcl = hasAcl || std::strcmp(name, kAccessAcl) == 0;
         ssize_t n = ::getxattr(from.constData(), name, nullptr, 0);
         if (n < 0) return false;
         value.resize(n);
         n = ::getxattr(from.constData(), name, value.data(), size_t(value.size()));
         if (n < 0 || ::fsetxattr(to, name, value.constData(), size_t(n), 0) != 0) return false;
     }
+    if (!hasAcl && ::fgetxattr(to, kAccessAcl, nullptr, 0) >= 0 && ::fremovexattr(to, kAccessAcl) != 0) return false;
     return true;
 }
 

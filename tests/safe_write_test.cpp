@@ -373,3 +373,15 @@ TEST_F(SafeWriteTest, TemporaryNamesTellWhatTheyAreAndFitTheNameLimit) {
     });
     EXPECT_EQ(ReadFileBytes(P(longName)), "new");
 }
+
+TEST_F(SafeWriteTest, AnAclTheFolderWouldGiveTheNewFileIsNotAdded) {
+    WriteFile(P("sub/f.txt"), "old");
+    ASSERT_EQ(chmod(QFile::encodeName(P("sub/f.txt")), 0640), 0);
+    const QByteArray acl = AclWithNamedUser(4242);
+    if (setxattr(QFile::encodeName(P("sub")), "system.posix_acl_default", acl.constData(), size_t(acl.size()), 0) != 0)
+        GTEST_SKIP() << "no ACLs on this file system";
+    RewriteFileAtomically(P("sub/f.txt"), "new");
+    EXPECT_EQ(ReadFileBytes(P("sub/f.txt")), "new");
+    EXPECT_LT(getxattr(QFile::encodeName(P("sub/f.txt")), "system.posix_acl_access", nullptr, 0), 0);
+    EXPECT_EQ(Stat(P("sub/f.txt")).st_mode & 07777, 0640u);
+}
