@@ -176,10 +176,13 @@ int CreateTemp(const QByteArray& target, const char* kind, QByteArray& name) {
     return ::mkostemp(name.data(), O_CLOEXEC);
 }
 
-// The path with its symbolic links resolved, and its status. errno on failure.
-int Resolve(const QByteArray& given, QByteArray& target, struct stat& st) {
-    if (::lstat(given.constData(), &st) != 0) return errno;
+// The path with its symbolic links resolved, and its status. errno on failure; 0 with `exists`
+// off when the path itself does not exist (a dangling link is a failure).
+int Resolve(const QByteArray& given, QByteArray& target, struct stat& st, bool& exists) {
     target = given;
+    exists = false;
+    if (::lstat(given.constData(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    exists = true;
     if (S_ISLNK(st.st_mode)) {
         char* real = ::realpath(given.constData(), nullptr);
         if (!real) return errno;
@@ -360,13 +363,8 @@ int AtomicRewrite::TryPrepare(const QByteArray& bytes) {
     const QByteArray given = QFile::encodeName(path_);
     struct stat st;
     bool exists = false;
-    if (const int err = Resolve(given, target_, st)) {
-        if (err != ENOENT) return fail(err);
-        target_ = given;
-    } else {
-        if (!S_ISREG(st.st_mode)) return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-        exists = true;
-    }
+    if (const int err = Resolve(given, target_, st, exists)) return fail(err);
+    if (exists && !S_ISREG(st.st_mode)) return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
 
     QByteArray name;
     fd_ = CreateTemp(target_, "new", name);
@@ -424,9 +422,12 @@ SaveResult SaveOverFile(const QString& path, const QByteArray& bytes, const File
                         const QString& backupPath) {
     QByteArray target;
     struct stat st;
-    if (const int err = Resolve(QFile::encodeName(path), target, st))
-        return err == ENOENT ? Outcome(SaveResult::Outcome::Changed) : Failure(err);
-    if (!S_ISREG(st.st_mode) || !asRead.SameAs(st)) return Outcome(SaveResult::Outcome::Changed);
+    bool exists = false;
+    const int err = Resolve(QFile::encodeName(path), target, st, exists);
+    // A file that is gone, or no longer the regular file that was read, was changed by another program.
+    if (err == ENOENT || (!err && (!exists || !S_ISREG(st.st_mode) || !asRead.SameAs(st))))
+        return Outcome(SaveResult::Outcome::Changed);
+    if (err) return Failure(err);
     if (st.st_nlink > 1) return SaveInPlace(path, target, bytes, asRead, backupPath);
 
     AtomicRewrite rewrite(path);
