@@ -296,7 +296,8 @@ SaveResult SaveInPlace(const QString& path, const QByteArray& target, const QByt
     };
 
     if (BeforeReplaceHook()) BeforeReplaceHook()(path);
-    if (::fstat(fd, &st) != 0 || !asRead.SameAs(st)) {
+    // Both the open file and the name: another program may have renamed a new file over it.
+    if (::fstat(fd, &st) != 0 || !asRead.SameAs(st) || !StillAsRead(target, asRead)) {
         ::unlink(copy.constData());
         return Outcome(SaveResult::Outcome::Changed);
     }

@@ -226,27 +226,38 @@ TEST_F(SafeWriteTest, SaveOverFileLeavesAFileChangedSinceItWasRead) {
         SCOPED_TRACE(backups ? "with backup" : "without backup");
         for (const bool hardLinked : {false, true}) {
             SCOPED_TRACE(hardLinked ? "in place" : "renamed");
-            WriteFile(P("a.txt"), "line 1\n");
-            if (hardLinked) ASSERT_EQ(link(QFile::encodeName(P("a.txt")), QFile::encodeName(P("other"))), 0);
-            const FileIdentity asRead = IdentityOf(P("a.txt"));
-            SetBeforeReplaceHookForTest([](const QString& path) {
-                QFile f(path);
-                ASSERT_TRUE(f.open(QIODevice::Append));
-                f.write("line 2\n");
-            });
-            const SaveResult r = SaveOverFile(P("a.txt"), "new\n", asRead, backups ? P("a.bak") : QString());
-            SetBeforeReplaceHookForTest({});
-            EXPECT_EQ(r.outcome, SaveResult::Outcome::Changed);
-            EXPECT_EQ(ReadFileBytes(P("a.txt")), "line 1\nline 2\n");
-            EXPECT_EQ(Stat(P("a.txt")).st_nlink, hardLinked ? 2u : 1u);
-            QStringList expected{"a.txt"};
-            if (hardLinked) expected << "other";
-            EXPECT_EQ(Entries(), expected);  // no backup, no temporary file
-            QFile::remove(P("other"));
-            // A file already different when the writing starts is not touched at all.
-            const SaveResult late = SaveOverFile(P("a.txt"), "new\n", asRead, QString());
-            EXPECT_EQ(late.outcome, SaveResult::Outcome::Changed);
-            EXPECT_EQ(ReadFileBytes(P("a.txt")), "line 1\nline 2\n");
+            for (const bool appended : {true, false}) {
+                SCOPED_TRACE(appended ? "appended to" : "replaced by a rename");
+                WriteFile(P("a.txt"), "line 1\n");
+                if (hardLinked) ASSERT_EQ(link(QFile::encodeName(P("a.txt")), QFile::encodeName(P("other"))), 0);
+                const FileIdentity asRead = IdentityOf(P("a.txt"));
+                SetBeforeReplaceHookForTest([&](const QString& path) {
+                    if (!appended) {
+                        WriteFile(P("their.tmp"), "line 1\nline 2\n");
+                        ASSERT_EQ(rename(QFile::encodeName(P("their.tmp")), QFile::encodeName(path)), 0);
+                        return;
+                    }
+                    QFile f(path);
+                    ASSERT_TRUE(f.open(QIODevice::Append));
+                    f.write("line 2\n");
+                });
+                const SaveResult r = SaveOverFile(P("a.txt"), "new\n", asRead, backups ? P("a.bak") : QString());
+                SetBeforeReplaceHookForTest({});
+                EXPECT_EQ(r.outcome, SaveResult::Outcome::Changed);
+                EXPECT_EQ(ReadFileBytes(P("a.txt")), "line 1\nline 2\n");
+                EXPECT_EQ(Stat(P("a.txt")).st_nlink, hardLinked && appended ? 2u : 1u);
+                QStringList expected{"a.txt"};
+                if (hardLinked) {
+                    expected << "other";
+                    EXPECT_EQ(ReadFileBytes(P("other")), appended ? "line 1\nline 2\n" : "line 1\n");
+                }
+                EXPECT_EQ(Entries(), expected);  // no backup, no temporary file
+                QFile::remove(P("other"));
+                // A file already different when the writing starts is not touched at all.
+                const SaveResult late = SaveOverFile(P("a.txt"), "new\n", asRead, QString());
+                EXPECT_EQ(late.outcome, SaveResult::Outcome::Changed);
+                EXPECT_EQ(ReadFileBytes(P("a.txt")), "line 1\nline 2\n");
+            }
         }
     }
 }
