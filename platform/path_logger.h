@@ -60,8 +60,7 @@ bool MatchesPattern(const QString& name, const QString& pattern);
 
 // Collects every file in StartFolder (and, with Recurse, in every folder below it, breadth-first
 // in the file system's own order) whose name matches at least one of the ";"-separated patterns
-// of Filter (each trimmed of leading and trailing spaces). Folders and the program's own
-// temporary files (IsOwnTemporaryName) are never listed; symbolic
+// of Filter (each trimmed of leading and trailing spaces). Folders are never listed; symbolic
 // links to folders are not followed, FIFOs, sockets and devices are skipped, and a folder that
 // cannot be listed is skipped silently. Names each folder through ui.SetStatusText, calls
 // ui.Yield once per 100 entries and ends the scan when App().StopRequested is set. An empty
