@@ -40,12 +40,17 @@ TEST_F(RunTest, AsAnotherUserNoFileChangesOwnerAndUnwritableFilesStayUnwritten) 
     const QString childTree = qEnvironmentVariable(kTreeVariable);
     if (!childTree.isEmpty()) {
         // The copy running as the other user.
+        App().Baks = true;
         SetInputs("cat", "dog", "*.txt", childTree);
         const QList<SeenBox> boxes = Click(form->RepBtn, {QMessageBox::Yes});
-        ASSERT_EQ(boxes.size(), 2);
-        EXPECT_EQ(boxes[1].text,
-                  "3 files processed, 3 occurences changed in 3 file(s)\r\nWarning! 1 of the above file(s) were "
-                  "Read-Only and their replacements were not saved.");
+        ASSERT_EQ(boxes.size(), 3);
+        EXPECT_EQ(boxes[0].text, "Replace 4 occurences in 4 file(s) ?");
+        EXPECT_EQ(boxes[1].text, "Error creating .bak file: " + childTree + "locked/link.bak");
+        EXPECT_EQ(boxes[2].text,
+                  "4 files processed, 4 occurences changed in 4 file(s)\r\nWarning! 1 of the above file(s) were "
+                  "Read-Only and their replacements were not saved.\r\nWarning! 1 of the above file(s) were left "
+                  "unchanged: the backup could not be made\r\n" +
+                      childTree + "locked/link.txt");
         return;
     }
 
@@ -66,6 +71,14 @@ TEST_F(RunTest, AsAnotherUserNoFileChangesOwnerAndUnwritableFilesStayUnwritten) 
     ASSERT_EQ(chmod(QFile::encodeName(P("locked.txt")), 0644), 0);
     ASSERT_EQ(chmod(QFile::encodeName(P("shared.txt")), 0666), 0);
     ASSERT_EQ(chown(QFile::encodeName(P("mine.txt")), nobody->pw_uid, nobody->pw_gid), 0);
+    // A link in a folder that refuses the other user, to a file they may rewrite: its backup,
+    // which goes beside the link, cannot be made.
+    WriteFile(P("data/target.dat"), "cat\n");
+    ASSERT_EQ(chmod(QFile::encodeName(P("data")), 0777), 0);
+    ASSERT_EQ(chown(QFile::encodeName(P("data/target.dat")), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_TRUE(QDir().mkpath(P("locked")));
+    ASSERT_EQ(chmod(QFile::encodeName(P("locked")), 0755), 0);
+    ASSERT_EQ(symlink("../data/target.dat", QFile::encodeName(P("locked/link.txt"))), 0);
     const ino_t sharedInode = StatOf(P("shared.txt")).st_ino;
 
     QProcess child;
@@ -88,8 +101,17 @@ TEST_F(RunTest, AsAnotherUserNoFileChangesOwnerAndUnwritableFilesStayUnwritten) 
     EXPECT_EQ(StatOf(P("shared.txt")).st_uid, 0u);
     EXPECT_EQ(StatOf(P("shared.txt")).st_ino, sharedInode);
     EXPECT_EQ(StatOf(P("shared.txt")).st_mode & 07777, 0666u);
+    EXPECT_EQ(ReadFileBytes(P("shared.bak")), "cat\n");
     EXPECT_EQ(ReadFileBytes(P("mine.txt")), "dog\n");
     EXPECT_EQ(StatOf(P("mine.txt")).st_uid, nobody->pw_uid);
-    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-              (QStringList{"locked.txt", "mine.txt", "shared.txt"}));
+    EXPECT_EQ(ReadFileBytes(P("mine.bak")), "cat\n");
+    EXPECT_EQ(ReadFileBytes(P("data/target.dat")), "cat\n");
+    const auto entries = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                      QDir::Name);
+    };
+    EXPECT_EQ(entries(root),
+              (QStringList{"data", "locked", "locked.txt", "mine.bak", "mine.txt", "shared.bak", "shared.txt"}));
+    EXPECT_EQ(entries(P("locked")), QStringList{"link.txt"});
+    EXPECT_EQ(entries(P("data")), QStringList{"target.dat"});
 }
