@@ -1,6 +1,7 @@
 #include "platform/path_logger.h"
 #include "app/app_state.h"
 #include "platform/message_box.h"
+#include "platform/safe_write.h"
 #include "platform/ui_sink.h"
 #include "platform/vb_error.h"
 #include <QChar>
@@ -260,7 +261,7 @@ void BuildFileList(const QString& StartFolder, FileList& list, bool Recurse, con
                         list.Dirs.append(folder + name + QLatin1Char('/'));
                         dirBytes.push_back(dirBytes[size_t(d)] + raw + '/');
                     }
-                } else if (kind == EntryKind::File) {
+                } else if (kind == EntryKind::File && !IsOwnTemporaryName(raw)) {
                     const QString name = EntryName(raw);
                     if (!name.isNull()) {
                         if (invalid) invalid->ThrowIfInvalid();

@@ -16,6 +16,7 @@ struct FileList {
     QStringList Names;
     QList<int32_t> DirIdx;
     QStringList Dirs;
+    QStringList Unsearched;  // folders and files that could not be searched, in the order met
 };
 
 // One wildcard pattern, compiled once and tested against many names. The whole name must match

@@ -294,3 +294,12 @@ TEST_F(PathLoggerTest, LinksFifosAndUndecodableNames) {
               Sorted({"a.txt", "link.txt", "sub/b.txt", QString::fromUtf8("caf\xc3\xa9.txt")}));
     EXPECT_EQ(list.Dirs, QStringList({root, root + "sub/"}));
 }
+
+TEST_F(PathLoggerTest, TheProgramsOwnTemporaryFilesAreNeverListed) {
+    Make("a.txt");
+    Make(".a.txt.scrivelmoor-new-Ab12Cd");  // a new content a killed run left behind
+    Make(".a.txt.scrivelmoor-old-Zz09zz");  // an old content kept while a file was rewritten
+    Make("sub/.b.txt.scrivelmoor-new-000000");
+    Make(".a.txt.scrivelmoor-note");  // named like one, but not one of them
+    EXPECT_EQ(Sorted(RelativePaths(Build("*", true), root)), (QStringList{".a.txt.scrivelmoor-note", "a.txt"}));
+}

@@ -327,14 +327,17 @@ TEST_F(RunTest, FailedWriteKeepsTheOriginalBytes) {
             const QList<SeenBox> boxes = Click(form->RepBtn, {QMessageBox::Yes});
             SetWriteFaultForTest({});
             ASSERT_EQ(boxes.size(), 2);
-            EXPECT_TRUE(boxes[1].text.startsWith("Error in Find/Replace process!\r\n"));
-            EXPECT_EQ(boxes[1].icon, QMessageBox::Warning);
+            EXPECT_EQ(boxes[1].text,
+                      "1 files processed, 1 occurences changed in 1 file(s)\r\nWarning! 1 of the above file(s) were "
+                      "left unchanged: the file could not be written\r\n" +
+                          P("a.txt") + " (Input/output error)");
+            EXPECT_EQ(boxes[1].title, "Replace Operation Complete");
             EXPECT_EQ(ReadFileBytes(P("a.txt")), original);
             if (backups && stage == WriteStage::Rename) {
                 EXPECT_EQ(ReadFileBytes(P("a.bak")), original);
             }
             EXPECT_TRUE(IsIdle(form));
-            const QStringList leftovers = QDir(root).entryList({".scrivelmoor-*"}, QDir::Files | QDir::Hidden);
+            const QStringList leftovers = QDir(root).entryList({"*scrivelmoor*"}, QDir::Files | QDir::Hidden);
             EXPECT_TRUE(leftovers.isEmpty());
         }
     }
@@ -471,4 +474,68 @@ TEST_F(RunTest, AfterARunTheButtonsShowTheRightPreview) {
         const QString expected = c.startsWith.isEmpty() ? P("a.txt") + "  (1 Found)\r\n" : c.startsWith;
         EXPECT_TRUE(form->RTB1->Text().startsWith(expected)) << form->RTB1->Text().toStdString();
     }
+}
+
+// The run takes what it reads of the window once, at its start: boxes changed while it runs
+// change neither its matching, its combined preview, its writing pass nor the histories.
+TEST_F(RunTest, EditsDuringARunReachNeitherItsPassesNorItsHistories) {
+    WriteFile(P("a.txt"), "Cat cat\n");
+    WriteFile(P("b.txt"), "Cat cat\n");
+    App().PreviewAll = true;
+    form->CaseSensChk->setChecked(false);
+    form->RegExpFind->setChecked(false);
+    form->WholeWordsChk->setChecked(false);
+    SetInputs("cat", "dog");
+    auto editEverything = [&] {
+        form->FindText->setEditText("other");
+        form->RepText->setEditText("zzz");
+        form->CaseSensChk->setChecked(true);
+        form->RegExpFind->setChecked(true);
+        form->WholeWordsChk->setChecked(true);
+        form->FilterCombo->setEditText("*.none");
+        form->StartDir->setEditText(root + "sub/");
+    };
+    // Once the first file has been searched, every box changes.
+    QTimer editor;
+    bool edited = false;
+    QObject::connect(&editor, &QTimer::timeout, [&] {
+        if (!edited && form->StatusText().startsWith("Searching:")) {
+            editEverything();
+            edited = true;
+        }
+    });
+    editor.start(0);
+    BoxAnswerer answerer({QMessageBox::Yes});
+    QTest::mouseClick(form->RepBtn, Qt::LeftButton);
+    editor.stop();
+    ASSERT_TRUE(edited);
+    const QStringList texts = answerer.Texts();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[0], "Replace 4 occurences in 2 file(s) ?");
+    EXPECT_EQ(texts[1], "2 files processed, 4 occurences changed in 2 file(s)");
+    EXPECT_EQ(ReadFileBytes(P("a.txt")), "dog dog\n");
+    EXPECT_EQ(ReadFileBytes(P("b.txt")), "dog dog\n");
+    EXPECT_EQ(form->FindText->itemText(0), "cat");
+    EXPECT_EQ(form->RepText->itemText(0), "dog");
+    EXPECT_EQ(form->StartDir->itemText(0), root);
+    EXPECT_EQ(form->FilterCombo->itemText(0), "*.txt");
+}
+
+TEST_F(RunTest, TheCombinedPreviewMatchesAsTheRunDoes) {
+    WriteFile(P("a.txt"), "Cat cat\n");
+    WriteFile(P("b.txt"), "Cat cat\n");
+    App().PreviewAll = true;
+    form->CaseSensChk->setChecked(false);
+    SetInputs("cat");
+    QTimer editor;
+    QObject::connect(&editor, &QTimer::timeout, [&] {
+        if (form->StatusText().startsWith("Searching:")) form->CaseSensChk->setChecked(true);
+    });
+    editor.start(0);
+    Click(form->FindBtn);
+    editor.stop();
+    ASSERT_TRUE(form->CaseSensChk->isChecked());
+    const QString preview = form->RTB1->Text();
+    EXPECT_EQ(preview.count("  (2 Found)\r\n"), 2) << preview.toStdString();
+    EXPECT_EQ(form->StatusText(), "2 files processed, 4 occurences found in 2 file(s)");
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -160,4 +161,238 @@ TEST_F(SafeWriteTest, APreparedRewriteThatIsDroppedLeavesNoTrace) {
     }
     EXPECT_EQ(ReadFileBytes(P("a.txt")), "old");
     EXPECT_EQ(Entries(), QStringList{"a.txt"});
+}
+
+namespace {
+
+// Sets a user.* attribute; false where the file system has none.
+bool SetUserAttribute(const QString& path, const QByteArray& value) {
+    return setxattr(QFile::encodeName(path), "user.note", value.constData(), size_t(value.size()), 0) == 0;
+}
+
+QByteArray UserAttribute(const QString& path) {
+    char buf[256];
+    const ssize_t n = getxattr(QFile::encodeName(path), "user.note", buf, sizeof buf);
+    return n < 0 ? QByteArray() : QByteArray(buf, n);
+}
+
+FileIdentity IdentityOf(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(QFile::encodeName(path), &st), 0);
+    return FileIdentity::Of(st);
+}
+
+// A POSIX access ACL in the kernel's xattr form: the owner, one named user, the group, the mask
+// and others.
+QByteArray AclWithNamedUser(uint32_t uid) {
+    QByteArray acl;
+    auto put16 = [&](uint16_t v) { acl.append(reinterpret_cast<const char*>(&v), 2); };
+    auto put32 = [&](uint32_t v) { acl.append(reinterpret_cast<const char*>(&v), 4); };
+    put32(2);  // version
+    const struct {
+        uint16_t tag, perm;
+        uint32_t id;
+    } entries[] = {{0x01, 6, ~0u}, {0x02, 4, uid}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 4, ~0u}};
+    for (const auto& e : entries) {
+        put16(e.tag);
+        put16(e.perm);
+        put32(e.id);
+    }
+    return acl;
+}
+
+}  // namespace
+
+TEST_F(SafeWriteTest, RewriteKeepsUserAttributesAndTheAcl) {
+    WriteFile(P("f.txt"), "old");
+    if (!SetUserAttribute(P("f.txt"), "kept")) GTEST_SKIP() << "no user attributes on this file system";
+    const QByteArray acl = AclWithNamedUser(4242);
+    const bool hasAcl =
+        setxattr(QFile::encodeName(P("f.txt")), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) == 0;
+    const ino_t before = Stat(P("f.txt")).st_ino;
+    RewriteFileAtomically(P("f.txt"), "new");
+    EXPECT_NE(Stat(P("f.txt")).st_ino, before);
+    EXPECT_EQ(ReadFileBytes(P("f.txt")), "new");
+    EXPECT_EQ(UserAttribute(P("f.txt")), "kept");
+    if (hasAcl) {
+        char buf[256];
+        const ssize_t n = getxattr(QFile::encodeName(P("f.txt")), "system.posix_acl_access", buf, sizeof buf);
+        EXPECT_EQ(QByteArray(buf, int(std::max<ssize_t>(n, 0))), acl);
+    }
+}
+
+TEST_F(SafeWriteTest, SaveOverFileLeavesAFileChangedSinceItWasRead) {
+    for (const bool backups : {false, true}) {
+        SCOPED_TRACE(backups ? "with backup" : "without backup");
+        for (const bool hardLinked : {false, true}) {
+            SCOPED_TRACE(hardLinked ? "in place" : "renamed");
+            for (const bool appended : {true, false}) {
+                SCOPED_TRACE(appended ? "appended to" : "replaced by a rename");
+                WriteFile(P("a.txt"), "line 1\n");
+                if (hardLinked) ASSERT_EQ(link(QFile::encodeName(P("a.txt")), QFile::encodeName(P("other"))), 0);
+                const FileIdentity asRead = IdentityOf(P("a.txt"));
+                SetBeforeReplaceHookForTest([&](const QString& path) {
+                    if (!appended) {
+                        WriteFile(P("their.tmp"), "line 1\nline 2\n");
+                        ASSERT_EQ(rename(QFile::encodeName(P("their.tmp")), QFile::encodeName(path)), 0);
+                        return;
+                    }
+                    QFile f(path);
+                    ASSERT_TRUE(f.open(QIODevice::Append));
+                    f.write("line 2\n");
+                });
+                const SaveResult r = SaveOverFile(P("a.txt"), "new\n", asRead, backups ? P("a.bak") : QString());
+                SetBeforeReplaceHookForTest({});
+                EXPECT_EQ(r.outcome, SaveResult::Outcome::Changed);
+                EXPECT_EQ(ReadFileBytes(P("a.txt")), "line 1\nline 2\n");
+                EXPECT_EQ(Stat(P("a.txt")).st_nlink, hardLinked && appended ? 2u : 1u);
+                QStringList expected{"a.txt"};
+                if (hardLinked) {
+                    expected << "other";
+                    EXPECT_EQ(ReadFileBytes(P("other")), appended ? "line 1\nline 2\n" : "line 1\n");
+                }
+                EXPECT_EQ(Entries(), expected);  // no backup, no temporary file
+                QFile::remove(P("other"));
+                // A file already different when the writing starts is not touched at all.
+                const SaveResult late = SaveOverFile(P("a.txt"), "new\n", asRead, QString());
+                EXPECT_EQ(late.outcome, SaveResult::Outcome::Changed);
+                EXPECT_EQ(ReadFileBytes(P("a.txt")), "line 1\nline 2\n");
+            }
+        }
+    }
+}
+
+TEST_F(SafeWriteTest, AHardLinkedFileIsRewrittenInPlace) {
+    for (const bool backups : {false, true}) {
+        SCOPED_TRACE(backups ? "with backup" : "without backup");
+        WriteFile(P("a.txt"), "old text");
+        ASSERT_EQ(chmod(QFile::encodeName(P("a.txt")), 0640), 0);
+        ASSERT_EQ(link(QFile::encodeName(P("a.txt")), QFile::encodeName(P("b.txt"))), 0);
+        const bool attrs = SetUserAttribute(P("a.txt"), "kept");
+        const ino_t inode = Stat(P("a.txt")).st_ino;
+        const SaveResult r = SaveOverFile(P("a.txt"), "new", IdentityOf(P("a.txt")), backups ? P("a.bak") : QString());
+        EXPECT_EQ(r.outcome, SaveResult::Outcome::Saved);
+        EXPECT_EQ(r.backupMade, backups);
+        EXPECT_EQ(ReadFileBytes(P("b.txt")), "new");  // the other name sees the new text
+        EXPECT_EQ(Stat(P("a.txt")).st_ino, inode);
+        EXPECT_EQ(Stat(P("a.txt")).st_nlink, 2u);
+        EXPECT_EQ(Stat(P("a.txt")).st_mode & 07777, 0640u);
+        if (attrs) EXPECT_EQ(UserAttribute(P("a.txt")), "kept");
+        QStringList expected{"a.txt", "b.txt"};
+        if (backups) {
+            expected.prepend("a.bak");
+            EXPECT_EQ(ReadFileBytes(P("a.bak")), "old text");
+            EXPECT_EQ(Stat(P("a.bak")).st_nlink, 1u);
+            EXPECT_EQ(Stat(P("a.bak")).st_mode & 07777, 0640u);
+            if (attrs) EXPECT_EQ(UserAttribute(P("a.bak")), "kept");
+        }
+        EXPECT_EQ(Entries(), expected);
+        for (const QString& e : Entries()) QFile::remove(P(e));
+    }
+}
+
+TEST_F(SafeWriteTest, AFailedInPlaceWritePutsTheOldContentBackOrKeepsItsCopy) {
+    struct Case {
+        const char* name;
+        bool restoreFails;
+        bool backups;
+    };
+    const Case cases[] = {
+        {"restored, without backup", false, false},
+        {"restored, with backup", false, true},
+        {"not restored, without backup", true, false},
+        {"not restored, with backup", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(P("a.txt"), "old text");
+        ASSERT_EQ(link(QFile::encodeName(P("a.txt")), QFile::encodeName(P("b.txt"))), 0);
+        SetWriteFaultForTest(
+            [&](WriteStage s) { return s == WriteStage::Write || (c.restoreFails && s == WriteStage::Restore); });
+        const SaveResult r =
+            SaveOverFile(P("a.txt"), "new", IdentityOf(P("a.txt")), c.backups ? P("a.bak") : QString());
+        SetWriteFaultForTest({});
+        EXPECT_EQ(r.outcome, SaveResult::Outcome::Failed);
+        EXPECT_EQ(r.error, EIO);
+        QStringList others = Entries();
+        others.removeAll("a.txt");
+        others.removeAll("b.txt");
+        if (c.backups) {
+            EXPECT_EQ(others, QStringList{"a.bak"});
+            EXPECT_EQ(ReadFileBytes(P("a.bak")), "old text");
+        }
+        if (!c.restoreFails) {
+            EXPECT_EQ(ReadFileBytes(P("a.txt")), "old text");
+            EXPECT_TRUE(r.keptCopy.isEmpty());
+            if (!c.backups) EXPECT_TRUE(others.isEmpty());
+        } else {
+            ASSERT_EQ(others.size(), 1);
+            EXPECT_EQ(r.keptCopy, P(others[0]));
+            EXPECT_EQ(ReadFileBytes(r.keptCopy), "old text");
+            if (!c.backups) {
+                EXPECT_TRUE(others[0].startsWith(".a.txt.scrivelmoor-old-")) << others[0].toStdString();
+                EXPECT_TRUE(IsOwnTemporaryName(QFile::encodeName(others[0])));
+            }
+        }
+        for (const QString& e : Entries()) QFile::remove(P(e));
+    }
+}
+
+TEST_F(SafeWriteTest, AFailedBackupLeavesTheFileAlone) {
+    WriteFile(P("a.txt"), "old");
+    WriteFile(P("a.bak"), "earlier");
+    ASSERT_EQ(chmod(QFile::encodeName(P("a.bak")), 0444), 0);  // RemoveFile refuses it
+    BoxAnswerer boxes;
+    const SaveResult r = SaveOverFile(P("a.txt"), "new", IdentityOf(P("a.txt")), P("a.bak"));
+    EXPECT_EQ(r.outcome, SaveResult::Outcome::BackupFailed);
+    EXPECT_FALSE(r.backupMade);
+    EXPECT_EQ(boxes.Texts(), QStringList{"Error deleting file " + P("a.bak")});
+    EXPECT_EQ(ReadFileBytes(P("a.txt")), "old");
+    EXPECT_EQ(ReadFileBytes(P("a.bak")), "earlier");
+    EXPECT_EQ(Entries(), QStringList({"a.bak", "a.txt"}));
+}
+
+TEST_F(SafeWriteTest, TemporaryNamesTellWhatTheyAreAndFitTheNameLimit) {
+    const struct {
+        const char* name;
+        bool own;
+    } cases[] = {
+        {".a.txt.scrivelmoor-new-Ab12Cd", true},
+        {".a.txt.scrivelmoor-old-000000", true},
+        {"..scrivelmoor-new-zzzzzz", true},
+        {"a.txt.scrivelmoor-new-Ab12Cd", false},  // not hidden: not ours
+        {".a.txt.scrivelmoor-tmp-Ab12Cd", false},
+        {".a.txt.scrivelmoor-new-Ab12C", false},
+        {".a.txt.scrivelmoor-new-Ab12C!", false},
+        {".scrivelmoor-new-Ab12Cd", false},
+        {"a.txt", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsOwnTemporaryName(c.name), c.own) << c.name;
+
+    // The longest name the system allows, of two-byte characters, still gets a temporary file.
+    const QString longName = QString(127, QChar(0xE9)) + "x";
+    ASSERT_EQ(QFile::encodeName(longName).size(), 255);
+    WriteFile(P(longName), "old");
+    RewriteFileAtomically(P(longName), "new", [&] {
+        QStringList temps = Entries();
+        temps.removeAll(longName);
+        ASSERT_EQ(temps.size(), 1);
+        const QByteArray bytes = QFile::encodeName(temps[0]);
+        EXPECT_LE(bytes.size(), 255);
+        EXPECT_TRUE(IsOwnTemporaryName(bytes));
+        EXPECT_EQ(QFile::decodeName(bytes), temps[0]);  // cut at a character boundary
+    });
+    EXPECT_EQ(ReadFileBytes(P(longName)), "new");
+}
+
+TEST_F(SafeWriteTest, AnAclTheFolderWouldGiveTheNewFileIsNotAdded) {
+    WriteFile(P("sub/f.txt"), "old");
+    ASSERT_EQ(chmod(QFile::encodeName(P("sub/f.txt")), 0640), 0);
+    const QByteArray acl = AclWithNamedUser(4242);
+    if (setxattr(QFile::encodeName(P("sub")), "system.posix_acl_default", acl.constData(), size_t(acl.size()), 0) != 0)
+        GTEST_SKIP() << "no ACLs on this file system";
+    RewriteFileAtomically(P("sub/f.txt"), "new");
+    EXPECT_EQ(ReadFileBytes(P("sub/f.txt")), "new");
+    EXPECT_LT(getxattr(QFile::encodeName(P("sub/f.txt")), "system.posix_acl_access", nullptr, 0), 0);
+    EXPECT_EQ(Stat(P("sub/f.txt")).st_mode & 07777, 0640u);
 }

@@ -33,6 +33,7 @@ void BoxAnswerer::Poll() {
     s.icon = box->icon();
     s.yesNo = box->button(QMessageBox::Yes) != nullptr;
     seen.append(s);
+    if (onBox) onBox(s);
     QMessageBox::StandardButton answer = s.yesNo ? QMessageBox::No : QMessageBox::Ok;
     if (!answers_.isEmpty()) answer = answers_.takeFirst();
     if (QAbstractButton* b = box->button(answer)) {

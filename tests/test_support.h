@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <QTimer>
+#include <functional>
 
 // One message box that a test saw and answered.
 struct SeenBox {
@@ -22,6 +23,8 @@ public:
 
     QList<SeenBox> seen;
     QStringList Texts() const;
+    // Called with each box as it is seen, before it is answered.
+    std::function<void(const SeenBox&)> onBox;
 
 private:
     void Poll();

@@ -180,7 +180,7 @@ void HitPreview::ShowPreview() {
         box->setEnabled(false);
         // Drawings nest: one that took over during this one's yield has ended by the time this
         // one returns from its yield, so the box is enabled again on every way out.
-        const bool drawn = Draw(content, path, s.LastPattern, false, mine);
+        const bool drawn = Draw(content, path, s.LastPattern, false, !form_.CaseSensChk->isChecked(), mine);
         box->setEnabled(true);
         if (drawn) box->SetSelStart(0);
     } catch (const std::exception&) {
@@ -190,19 +190,20 @@ void HitPreview::ShowPreview() {
     }
 }
 
-void HitPreview::RenderPreview(const QString& Content, const QString& Path, const QString& Pattern, bool Combined) {
-    Draw(Content, Path, Pattern, Combined, ++drawing_);
+void HitPreview::RenderPreview(const QString& Content, const QString& Path, const QString& Pattern, bool Combined,
+                               std::optional<bool> IgnoreCase) {
+    Draw(Content, Path, Pattern, Combined, IgnoreCase.value_or(!form_.CaseSensChk->isChecked()), ++drawing_);
 }
 
 bool HitPreview::Draw(const QString& Content, const QString& Path, const QString& Pattern, bool Combined,
-                      uint64_t mine) {
+                      bool IgnoreCase, uint64_t mine) {
     const AppState& s = App();
     RichTextBox* box = form_.RTB1;
     RegExp re;
     re.Pattern = Pattern;
     re.Multiline = true;
     re.Global = true;
-    re.IgnoreCase = !form_.CaseSensChk->isChecked();
+    re.IgnoreCase = IgnoreCase;
 
     // The page bounds are read once: a request that comes in during a yield may move the shared
     // ones, and this drawing keeps to its own.

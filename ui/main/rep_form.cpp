@@ -716,8 +716,9 @@ void RepForm::StopPreviewDrawing() {
     preview_->StopDrawing();
 }
 
-void RepForm::RenderPreview(const QString& Content, const QString& Path, const QString& Pattern, bool Combined) {
-    preview_->RenderPreview(Content, Path, Pattern, Combined);
+void RepForm::RenderPreview(const QString& Content, const QString& Path, const QString& Pattern, bool Combined,
+                            std::optional<bool> IgnoreCase) {
+    preview_->RenderPreview(Content, Path, Pattern, Combined, IgnoreCase);
 }
 
 void RepForm::LineBackButton_Click() {
