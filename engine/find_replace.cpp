@@ -124,6 +124,11 @@ QString RegexReplace(const QString& Text, const QString& Replacement, const QStr
     return PrimitiveRegExp(Pattern, IgnoreCase, true).Replace(Text, Replacement);
 }
 
+QString LiteralReplacement(const QString& Text) {
+    QString out = Text;
+    return out.replace(QLatin1Char('$'), QStringLiteral("$$"));
+}
+
 bool IsValidRegex(const QString& Pattern) {
     try {
         (void)PrimitiveRegExp(Pattern, true, false).Execute(QStringLiteral("test string"));

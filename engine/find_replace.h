@@ -18,6 +18,9 @@ int32_t ExtractMatches(const QString& Text, const QString& Pattern, bool IgnoreC
 // Failures pass to the caller.
 QString RegexReplace(const QString& Text, const QString& Replacement, const QString& Pattern, bool IgnoreCase);
 
+// The replacement that makes RegexReplace insert `Text` exactly as it reads: every "$" doubled.
+QString LiteralReplacement(const QString& Text);
+
 // True when the pattern executes on "test string" without failure.
 bool IsValidRegex(const QString& Pattern);
 

@@ -2,6 +2,7 @@
 #include "app/app_state.h"
 #include "engine/find_replace.h"
 #include "engine/process_file.h"
+#include "engine/run_record.h"
 #include "platform/ansi_codec.h"
 #include "platform/file_functions.h"
 #include "platform/message_box.h"
@@ -14,26 +15,37 @@ namespace {
 constexpr uint32_t kSearchColor = 0xFF0000;   // blue
 constexpr uint32_t kReplaceColor = 0x0000FF;  // red
 
-// Everything a run takes at its start and keeps for its whole length.
+// Everything a run reads of the window, taken once at its start and kept for its whole length:
+// the histories, the combined preview and the writing pass all use these, whatever the boxes
+// hold later.
 struct RunInputs {
     bool queueMode = false;
+    bool regexMode = false;
+    bool wholeWords = false;
+    bool caseSensitive = false;
+    QString findText;  // the find and replace boxes as typed
+    QString repText;
     QString startDir;
     QString filter;
-    QStringList finds;
-    QStringList reps;
+    QStringList finds;       // the prepared patterns
+    QStringList reps;        // the prepared replacements
+    QStringList engineReps;  // what the engine is given to insert each of `reps` exactly
 };
 
 // Prepares each queued pair and asks the questions, in order. False ends the run quietly (a
 // message, if any, has been shown).
-bool PrepareAndCheck(RunHost& host, RunInputs& in, bool replaceMode) {
+bool PrepareAndCheck(RunInputs& in, bool replaceMode) {
     for (int i = 0; i < in.finds.size(); ++i) {
         QString& find = in.finds[i];
         QString& rep = in.reps[i];
-        if (!host.RegexModeChecked()) {
+        if (!in.regexMode) {
             find = EscapeRegexChars(find);
-            if (host.WholeWordsChecked()) find = QStringLiteral("\\b") + find + QStringLiteral("\\b");
+            if (in.wholeWords) find = QStringLiteral("\\b") + find + QStringLiteral("\\b");
+            // Literal mode inserts the replacement as typed: "$" substitutes nothing.
+            in.engineReps.append(LiteralReplacement(rep));
         } else {
             rep = DecodeReplacementEscapes(rep);
+            in.engineReps.append(rep);
         }
         if (!IsValidRegex(find)) {
             MsgBox(QStringLiteral("Regular Expression is invalid - please check syntax."), MsgIcon::Information);
@@ -93,7 +105,7 @@ struct PassCounters {
 
 // One pass over the file list. Entries without hits are marked "." so that later passes skip them.
 void RunPass(RunHost& host, FileList& list, bool writingPass, bool extractMode, const RunInputs& in, int32_t ignoreCase,
-             bool markedOnly, PassCounters& c) {
+             bool markedOnly, PassCounters& c, RunRecord& record) {
     AppState& s = App();
     if (list.Names.value(0).isEmpty()) return;
     const int lastIndex = int(list.Names.size()) - 1;
@@ -105,8 +117,16 @@ void RunPass(RunHost& host, FileList& list, bool writingPass, bool extractMode, 
             const int32_t percent = lastIndex == 0 ? 100 : CInt32(double(i) / lastIndex * 100.0);
             host.SetStatusText(verb + name);
             host.DrawRunProgress(percent, writingPass ? kReplaceColor : kSearchColor);
-            const int32_t hits = ProcessFile(
-                host, path, writingPass, extractMode, in.finds, in.reps, ignoreCase, c.itemCounter, markedOnly);
+            const int32_t hits = ProcessFile(host,
+                                             path,
+                                             writingPass,
+                                             extractMode,
+                                             in.finds,
+                                             in.engineReps,
+                                             ignoreCase,
+                                             c.itemCounter,
+                                             markedOnly,
+                                             record);
             host.AfterFile();
             c.totalHits += hits;
             if (hits >= 1) ++c.filesWithHits;
@@ -121,6 +141,7 @@ void RunPassesAndReport(RunHost& host, RunInputs& in, FileList& list, bool repla
     AppState& s = App();
     int passesLeft = replaceMode ? 2 : 1;
     PassCounters c;
+    RunRecord record;
     while (passesLeft > 0) {
         if (s.StopRequested) {
             replaceMode = false;
@@ -130,7 +151,7 @@ void RunPassesAndReport(RunHost& host, RunInputs& in, FileList& list, bool repla
         c = PassCounters{};
         s.ReadOnlySkipped = 0;
         const bool writingPass = replaceMode && passesLeft == 0;
-        RunPass(host, list, writingPass, extractMode, in, ignoreCase, markedOnly, c);
+        RunPass(host, list, writingPass, extractMode, in, ignoreCase, markedOnly, c, record);
         host.PassDone();
         if (replaceMode && passesLeft == 1 && c.totalHits >= 1 && !s.StopRequested) {
             host.SetStatusText(QStringLiteral("Replace Files?"));
@@ -153,6 +174,9 @@ void RunPassesAndReport(RunHost& host, RunInputs& in, FileList& list, bool repla
         (replaceMode ? QStringLiteral(" occurences changed in ") : QStringLiteral(" occurences found in ")) +
         QStringLiteral("%1 file(s)").arg(c.filesWithHits);
     host.SetStatusText(status);
+    // What could not be searched goes into the run's report: the replace's complete box, or the
+    // box a search shows anyway, or else a box of its own.
+    const QString unsearched = UnsearchedLines(list.Unsearched + record.Unsearched());
     if (replaceMode) {
         s.LastPattern = EscapeRegexChars(in.reps.value(0));
         if (s.StopRequested)
@@ -163,27 +187,31 @@ void RunPassesAndReport(RunHost& host, RunInputs& in, FileList& list, bool repla
                         "\r\nWarning! %1 of the above file(s) were Read-Only and their "
                         "replacements were not saved.")
                         .arg(s.ReadOnlySkipped);
+        text += record.UnchangedLines() + unsearched;
         MsgBox(text, MsgIcon::Information, MsgButtons::Ok, QStringLiteral("Replace Operation Complete"));
     } else {
         s.LastPattern = in.finds.value(0);
         if (s.StopRequested) MsgBox(QStringLiteral("Search operation stopped."));
     }
     if (in.queueMode) s.LastPattern.clear();
+    const QString searchLines = replaceMode ? QString() : unsearched;
     if (c.filesVisited == 0)
-        MsgBox(QStringLiteral("No files found in search path matching filter."),
+        MsgBox(QStringLiteral("No files found in search path matching filter.") + searchLines,
                MsgIcon::Information,
                MsgButtons::Ok,
                QStringLiteral("Search Complete"));
     else if (c.totalHits == 0)
-        MsgBox(QStringLiteral("No matches found in files."),
+        MsgBox(QStringLiteral("No matches found in files.") + searchLines,
                MsgIcon::Information,
                MsgButtons::Ok,
                QStringLiteral("Search Complete"));
+    else if (!searchLines.isEmpty())
+        MsgBox(status + searchLines, MsgIcon::Information, MsgButtons::Ok, QStringLiteral("Search Complete"));
     if (extractMode && c.totalHits >= 1) host.ShowExtractWindow();
     if (markedOnly && host.ResultCount() >= 1) host.EnableMarkedChk();
     if (!in.queueMode) {
-        host.AddHistory(RunHost::History::Find, host.FindBoxText());
-        if (replaceMode) host.AddHistory(RunHost::History::Rep, host.RepBoxText());
+        host.AddHistory(RunHost::History::Find, in.findText);
+        if (replaceMode) host.AddHistory(RunHost::History::Rep, in.repText);
     }
     host.AddHistory(RunHost::History::StartDir, in.startDir);
     host.AddHistory(RunHost::History::Filter, in.filter);
@@ -209,6 +237,11 @@ void RunFindReplace(RunHost& host, bool ReplaceMode, bool MarkedOnly, bool Extra
         s.StopRequested = false;
         RunInputs in;
         in.queueMode = host.QueueMode();
+        in.regexMode = host.RegexModeChecked();
+        in.wholeWords = host.WholeWordsChecked();
+        in.caseSensitive = host.CaseSensitiveChecked();
+        in.findText = host.FindBoxText();
+        in.repText = host.RepBoxText();
         in.startDir = host.StartDirText();
         in.filter = host.FilterText();
         if (in.queueMode) {
@@ -216,10 +249,10 @@ void RunFindReplace(RunHost& host, bool ReplaceMode, bool MarkedOnly, bool Extra
             in.reps = s.BatchReps;
             while (in.reps.size() < in.finds.size()) in.reps.append(QString());
         } else {
-            in.finds = QStringList{host.FindBoxText()};
-            in.reps = QStringList{host.RepBoxText()};
+            in.finds = QStringList{in.findText};
+            in.reps = QStringList{in.repText};
         }
-        if (!PrepareAndCheck(host, in, ReplaceMode)) return;
+        if (!PrepareAndCheck(in, ReplaceMode)) return;
 
         host.EnterBusyState(MarkedOnly);
         busy = true;
@@ -230,7 +263,7 @@ void RunFindReplace(RunHost& host, bool ReplaceMode, bool MarkedOnly, bool Extra
             list = MarkedFileList(host);
             host.ClearResults();
         }
-        const int32_t ignoreCase = host.CaseSensitiveChecked() ? 0 : 1;
+        const int32_t ignoreCase = in.caseSensitive ? 0 : 1;
         RunPassesAndReport(host, in, list, ReplaceMode, MarkedOnly, ExtractMode, ignoreCase);
         host.BeginIdleState();
         host.FinishIdleState();

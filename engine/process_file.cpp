@@ -19,8 +19,12 @@ namespace {
 
 std::function<int(const QString&)> g_readFault;
 
+void ReportReadError(const QString& path, const QString& reason) {
+    MsgBox(QStringLiteral("Error reading ") + path + QLatin1Char('\r') + reason);
+}
+
 void ReportReadError(const QString& path, int err) {
-    MsgBox(QStringLiteral("Error reading ") + path + QLatin1Char('\r') + QString::fromLocal8Bit(std::strerror(err)));
+    ReportReadError(path, QString::fromLocal8Bit(std::strerror(err)));
 }
 
 void ReportTooLarge(const QString& path) {
@@ -32,18 +36,36 @@ void ReportTooLarge(const QString& path) {
     throw VbError(e.Number, e.Description + QStringLiteral(" (in ") + path + QLatin1Char(')'));
 }
 
-// Saves the new text over the file. The new content is safely on disk in a temporary file before
-// the old one takes its ".bak" name, and takes the file's name only then, so a failure at any
-// point leaves the old content (or its backup) whole.
-void SaveNewText(const QString& path, const QByteArray& bytes, bool keepBackup) {
-    AtomicRewrite rewrite(path);
-    rewrite.Prepare(bytes);
-    if (keepBackup) {
-        const QString backup = BackupName(path);
-        if (FileExists(backup)) RemoveFile(backup);
-        if (!MakeBackup(path, backup)) MsgBox(QStringLiteral("Error creating .bak file: ") + backup);
+// Saves the new text over the file, or records why it was left unchanged. The new content is on
+// disk before the old one takes its ".bak" name, and takes the file's name only then, so a
+// failure at any point leaves the old content (or its backup) whole.
+void SaveNewText(const QString& path, const QByteArray& bytes, const FileIdentity& asRead, bool keepBackup,
+                 RunRecord& record) {
+    const QString backup = keepBackup ? BackupName(path) : QString();
+    // A backup made earlier in this run is neither replaced by another file's backup nor rewritten.
+    if (record.IsBackupOfThisRun(path) || (keepBackup && record.IsBackupOfThisRun(backup))) {
+        record.LeftUnchanged(UnchangedReason::BackupNameUsed, path);
+        return;
     }
-    rewrite.Commit();
+    const SaveResult r = SaveOverFile(path, bytes, asRead, backup);
+    if (r.backupMade) record.BackupMade(backup);
+    switch (r.outcome) {
+    case SaveResult::Outcome::Saved:
+        break;
+    case SaveResult::Outcome::BackupFailed:
+        MsgBox(QStringLiteral("Error creating .bak file: ") + backup);
+        record.LeftUnchanged(UnchangedReason::BackupFailed, path);
+        break;
+    case SaveResult::Outcome::Changed:
+        record.LeftUnchanged(UnchangedReason::ChangedElsewhere, path);
+        break;
+    case SaveResult::Outcome::Failed: {
+        QString detail = QString::fromLocal8Bit(std::strerror(r.error));
+        if (!r.keptCopy.isEmpty()) detail += QStringLiteral("; its old content is kept in ") + r.keptCopy;
+        record.LeftUnchanged(UnchangedReason::WriteFailed, path, detail);
+        break;
+    }
+    }
 }
 
 }  // namespace
@@ -54,12 +76,13 @@ void SetReadFaultForTest(std::function<int(const QString& path)> fault) {
 
 namespace {
 
-enum class ReadResult { Read, Missing, Failed };
+enum class ReadResult { Read, Missing, NotRegular, Failed };
 
-// Reads the whole file into `text` (reusing its buffer) and gives its last-write time. A path
-// that does not exist, or is a folder, is Missing, silently when `silentWhenMissing`; any other
-// failure is reported and Failed.
-ReadResult ReadFileText(const QString& path, QString& text, QDateTime* modified, bool silentWhenMissing) {
+// Reads the whole file into `text` (reusing its buffer) and gives its status as read. A path that
+// does not exist is Missing, silently when `silentWhenMissing`; one that is not a regular file
+// (a folder, FIFO, device or socket put in the place of a listed file) is NotRegular, reported
+// unless `silentWhenMissing`; any other failure is reported and Failed. The open never blocks.
+ReadResult ReadFileText(const QString& path, QString& text, struct stat* status, bool silentWhenMissing) {
     if (g_readFault) {
         if (const int err = g_readFault(path)) {
             ReportReadError(path, err);
@@ -67,7 +90,7 @@ ReadResult ReadFileText(const QString& path, QString& text, QDateTime* modified,
         }
     }
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(native.constData(), O_RDONLY | kCandidateOpenFlags);
     if (fd < 0) {
         const int err = errno;
         if (silentWhenMissing && (err == ENOENT || err == ENOTDIR)) return ReadResult::Missing;
@@ -83,17 +106,18 @@ ReadResult ReadFileText(const QString& path, QString& text, QDateTime* modified,
         ReportReadError(path, errno);
         return ReadResult::Failed;
     }
-    if (S_ISDIR(st.st_mode)) {
-        if (silentWhenMissing) return ReadResult::Missing;
-        ReportReadError(path, EISDIR);
-        return ReadResult::Failed;
+    if (!S_ISREG(st.st_mode)) {
+        if (!silentWhenMissing) {
+            if (S_ISDIR(st.st_mode)) ReportReadError(path, EISDIR);
+            else ReportReadError(path, QStringLiteral("Not a regular file"));
+        }
+        return ReadResult::NotRegular;
     }
     if (st.st_size > INT_MAX) {
         ReportTooLarge(path);
         return ReadResult::Failed;
     }
-    if (modified)
-        *modified = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+    if (status) *status = st;
     try {
         text.resize(qsizetype(st.st_size));
         // Bytes are decoded chunk by chunk straight into the text, so no second copy of the file
@@ -143,13 +167,16 @@ QString BackupName(const QString& Path) {
 }
 
 int32_t ProcessFile(RunHost& host, const QString& Path, bool DoReplace, bool ExtractMode, const QStringList& Finds,
-                    const QStringList& Reps, int32_t IgnoreCase, int32_t& ItemCounter, bool MarkedOnly) {
+                    const QStringList& Reps, int32_t IgnoreCase, int32_t& ItemCounter, bool MarkedOnly,
+                    RunRecord& Record) {
     AppState& s = App();
     int32_t hits = 0;
     // The text buffer is kept from file to file, so a run does not allocate one per file.
     static QString buffer;
-    QDateTime modified;
-    if (ReadFileText(Path, buffer, &modified, true) != ReadResult::Read || buffer.isEmpty()) return 0;
+    struct stat status {};
+    const ReadResult read = ReadFileText(Path, buffer, &status, true);
+    if (read == ReadResult::NotRegular) Record.CouldNotSearch(Path);
+    if (read != ReadResult::Read || buffer.isEmpty()) return 0;
     QString content = std::move(buffer);
     struct GiveBack {
         QString& content;
@@ -165,7 +192,7 @@ int32_t ProcessFile(RunHost& host, const QString& Path, bool DoReplace, bool Ext
                 ExtractMode ? ExtractMatches(content, find, ignoreCase) : CountMatches(content, find, ignoreCase);
             hits += n;
             if (DoReplace) content = RegexReplace(content, Reps.value(j), find, ignoreCase);
-            if (!DoReplace && s.PreviewAll && hits > 0) host.RenderCombinedBlock(content, Path, find);
+            if (!DoReplace && s.PreviewAll && hits > 0) host.RenderCombinedBlock(content, Path, find, ignoreCase);
         }
     } catch (const VbError& e) {
         RethrowNamingFile(e, Path);
@@ -179,7 +206,8 @@ int32_t ProcessFile(RunHost& host, const QString& Path, bool DoReplace, bool Ext
     row.Folder = GetFolderPart(Path);
     row.Matches = hits;
     row.FileSize = content.size();
-    row.Modified = FormatGeneralDate(modified);
+    row.Modified = FormatGeneralDate(
+        QDateTime::fromMSecsSinceEpoch(qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000));
     row.Tag = host.PreviewCaret();
     row.Marked = MarkedOnly;
     host.AddResultRow(row);
@@ -196,6 +224,6 @@ int32_t ProcessFile(RunHost& host, const QString& Path, bool DoReplace, bool Ext
                       QStringLiteral("The new text of %1 holds a character that Windows-1252 cannot "
                                      "represent; the file was not changed.")
                           .arg(Path));
-    SaveNewText(Path, bytes, s.Baks);
+    SaveNewText(Path, bytes, FileIdentity::Of(status), s.Baks, Record);
     return hits;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/run_host.h"
+#include "engine/run_record.h"
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -10,9 +11,11 @@ QString ReadWholeFile(const QString& Path);
 
 // One pass's work on one candidate file: count (or extract), replace in a writing pass, feed the
 // combined preview, add the file's row, and save the new text. Returns the file's hit count.
-// Failures other than those it reports itself pass to the run.
+// A file that is not a regular file when opened, and a file with hits that the writing pass
+// leaves unchanged, go to Record. Failures other than those it reports or records pass to the run.
 int32_t ProcessFile(RunHost& host, const QString& Path, bool DoReplace, bool ExtractMode, const QStringList& Finds,
-                    const QStringList& Reps, int32_t IgnoreCase, int32_t& ItemCounter, bool MarkedOnly);
+                    const QStringList& Reps, int32_t IgnoreCase, int32_t& ItemCounter, bool MarkedOnly,
+                    RunRecord& Record);
 
 // Test seam: when set, a file whose path the hook answers with a non-zero error number fails to
 // read with that error.

@@ -40,8 +40,9 @@ public:
     virtual int ResultCount() const = 0;
     virtual void AddResultRow(const ResultRow& row) = 0;
 
-    // Combined preview: appends a file's block for one pattern.
-    virtual void RenderCombinedBlock(const QString& content, const QString& path, const QString& pattern) = 0;
+    // Combined preview: appends a file's block for one pattern, matched as the run matches it.
+    virtual void RenderCombinedBlock(const QString& content, const QString& path, const QString& pattern,
+                                     bool ignoreCase) = 0;
     virtual int32_t PreviewCaret() const = 0;
 
     // End of the run.

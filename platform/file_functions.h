@@ -19,7 +19,7 @@ bool RemoveFile(const QString& Path);
 bool FileExists(const QString& Path);
 // An existing folder.
 bool FolderExists(const QString& Path);
-// An existing path whose mode grants no write bit at all.
+// An existing path whose mode grants no write bit at all, or that the user may not write.
 bool IsReadOnly(const QString& Path);
 
 // The part of Path after its last "/" (all of Path when it holds none; empty when it ends in "/").

@@ -1,6 +1,7 @@
 #include "platform/path_logger.h"
 #include "app/app_state.h"
 #include "platform/message_box.h"
+#include "platform/safe_write.h"
 #include "platform/ui_sink.h"
 #include "platform/vb_error.h"
 #include <QChar>
@@ -296,7 +297,7 @@ void BuildFileList(const QString& StartFolder, FileList& list, bool Recurse, con
                         list.Dirs.append(path);
                         dirBytes.push_back(folderBytes + QByteArray(raw, rawSize) + '/');
                     }
-                } else if (kind == EntryKind::File || kind == EntryKind::Unreadable) {
+                } else if ((kind == EntryKind::File || kind == EntryKind::Unreadable) && !IsOwnTemporaryName(raw)) {
                     const QString name = DecodeFileName(QByteArrayView(raw, rawSize));
                     if (invalid) invalid->ThrowIfInvalid();
                     bool hit = false;

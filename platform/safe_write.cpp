@@ -3,16 +3,21 @@
 #include "platform/vb_error.h"
 #include <QFile>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
 
 std::function<bool(WriteStage)>& FaultHook() {
     static std::function<bool(WriteStage)> hook;
+    return hook;
+}
+
+std::function<void(const QString&)>& BeforeReplaceHook() {
+    static std::function<void(const QString&)> hook;
     return hook;
 }
 
@@ -53,10 +58,63 @@ bool WriteAll(int fd, const char* data, qsizetype size) {
     return true;
 }
 
+struct FdCloser {
+    int fd;
+    ~FdCloser() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Copies what is left to read of `in` to `out`. False with errno set on failure.
+bool CopyContent(int in, int out) {
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (!WriteAll(out, buffer.constData(), n)) return false;
+    }
+}
+
 // Gives the open file the owner (or at least the group) of `st`. Changing owners needs
 // privileges; failing to keep them changes nothing else.
 void KeepOwner(int fd, const struct stat& st) {
     if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)!::fchown(fd, uid_t(-1), st.st_gid);
+}
+
+// The extended attributes a rewritten file keeps: the user's own and the POSIX access ACL.
+bool IsKeptAttribute(const char* name) {
+    return std::strncmp(name, "user.", 5) == 0 || std::strcmp(name, "system.posix_acl_access") == 0;
+}
+
+// Copies the kept extended attributes of the file `from` to the open file `to`. False when one
+// of them could not be read or set; a file system without extended attributes has none to copy.
+bool CopyAttributes(const QByteArray& from, int to) {
+    ssize_t size = ::listxattr(from.constData(), nullptr, 0);
+    if (size < 0) return errno == ENOTSUP;
+    QByteArray names;
+    for (;;) {
+        names.resize(size);
+        size = ::listxattr(from.constData(), names.data(), size_t(names.size()));
+        if (size >= 0) break;
+        if (errno != ERANGE) return false;
+        size = ::listxattr(from.constData(), nullptr, 0);
+        if (size < 0) return false;
+    }
+    names.truncate(size);
+    QByteArray value;
+    for (qsizetype at = 0; at < names.size();) {
+        const char* name = names.constData() + at;
+        at += qsizetype(std::strlen(name)) + 1;
+        if (!IsKeptAttribute(name)) continue;
+        ssize_t n = ::getxattr(from.constData(), name, nullptr, 0);
+        if (n < 0) return false;
+        value.resize(n);
+        n = ::getxattr(from.constData(), name, value.data(), size_t(value.size()));
+        if (n < 0 || ::fsetxattr(to, name, value.constData(), size_t(n), 0) != 0) return false;
+    }
+    return true;
 }
 
 QByteArray FolderOf(const QByteArray& path) {
@@ -66,7 +124,7 @@ QByteArray FolderOf(const QByteArray& path) {
     return path.left(slash);
 }
 
-// Makes a finished rename durable; a folder that cannot be synced changes nothing.
+// Makes a finished rename or a new name durable; a folder that cannot be synced changes nothing.
 void SyncFolder(const QByteArray& folder) {
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -74,54 +132,229 @@ void SyncFolder(const QByteArray& folder) {
     ::close(fd);
 }
 
+constexpr char kTempMarker[] = ".scrivelmoor-";
+constexpr qsizetype kTempMarkerLen = sizeof kTempMarker - 1;
+constexpr qsizetype kTempTailLen = kTempMarkerLen + 4 + 6;  // marker, "new-"/"old-", XXXXXX
+
+// The mkostemp template of a temporary file beside `target`: ".<name>.scrivelmoor-<kind>-XXXXXX",
+// the name shortened (at a character boundary) so the whole stays within the name limit.
+QByteArray TempTemplate(const QByteArray& target, const char* kind) {
+    const qsizetype slash = target.lastIndexOf('/');
+    QByteArray name = target.mid(slash + 1);
+    const qsizetype room = NAME_MAX - 1 - kTempTailLen;
+    if (name.size() > room) {
+        qsizetype cut = room;
+        while (cut > 0 && (uchar(name.at(cut)) & 0xC0) == 0x80) --cut;
+        name.truncate(cut);
+    }
+    return FolderOf(target) + "/." + name + kTempMarker + kind + "-XXXXXX";
+}
+
+// Creates the temporary file of `kind` beside `target`; its name goes to `name`. -1 on failure.
+int CreateTemp(const QByteArray& target, const char* kind, QByteArray& name) {
+    name = TempTemplate(target, kind);
+    if (Faulted(WriteStage::CreateTemp)) return -1;
+    return ::mkostemp(name.data(), O_CLOEXEC);
+}
+
+// The path with its symbolic links resolved, and its status. errno on failure.
+int Resolve(const QByteArray& given, QByteArray& target, struct stat& st) {
+    if (::lstat(given.constData(), &st) != 0) return errno;
+    target = given;
+    if (S_ISLNK(st.st_mode)) {
+        char* real = ::realpath(given.constData(), nullptr);
+        if (!real) return errno;
+        target = real;
+        std::free(real);
+        if (::lstat(target.constData(), &st) != 0) return errno;
+    }
+    return 0;
+}
+
+// The file at `path` is still the regular file that was read.
+bool StillAsRead(const QByteArray& path, const FileIdentity& asRead) {
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && asRead.SameAs(st);
+}
+
+enum class BackupKind { None, Linked, Copied, Moved };
+
+BackupKind MakeBackupOf(const QString& path, const QString& backupPath) {
+    const QByteArray from = QFile::encodeName(path);
+    const QByteArray to = QFile::encodeName(backupPath);
+    struct stat st;
+    if (::lstat(from.constData(), &st) != 0) return BackupKind::None;
+    if (S_ISLNK(st.st_mode)) return CopyFileKeepingAttributes(from, to) ? BackupKind::Copied : BackupKind::None;
+    if (::link(from.constData(), to.constData()) == 0) {
+        SyncFolder(FolderOf(to));
+        return BackupKind::Linked;
+    }
+    // Only a file system without hard links falls back to moving the file.
+    if (errno != EPERM && errno != EOPNOTSUPP) return BackupKind::None;
+    return ShellMoveFile(path, backupPath) ? BackupKind::Moved : BackupKind::None;
+}
+
+SaveResult Failure(int err, bool backupMade = false) {
+    SaveResult r;
+    r.outcome = SaveResult::Outcome::Failed;
+    r.error = err ? err : EIO;
+    r.backupMade = backupMade;
+    return r;
+}
+
+SaveResult Outcome(SaveResult::Outcome outcome, bool backupMade = false) {
+    SaveResult r;
+    r.outcome = outcome;
+    r.backupMade = backupMade;
+    return r;
+}
+
+// Deletes an existing file at the backup name; RemoveFile reports a failure itself, after which
+// making the backup fails because the name is taken.
+void ClearBackupName(const QString& backupPath) {
+    if (FileExists(backupPath)) RemoveFile(backupPath);
+}
+
+// Writes `bytes` over the open file from its start and cuts it there, flushed. errno on failure.
+int WriteInPlace(int fd, const QByteArray& bytes, WriteStage writeStage) {
+    if (Faulted(writeStage) || ::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0 ||
+        !WriteAll(fd, bytes.constData(), bytes.size()))
+        return errno;
+    if (Faulted(WriteStage::Flush) || ::fsync(fd) != 0) return errno;
+    return 0;
+}
+
+// Puts the copy's content back into the open file after a failed in-place write.
+bool RestoreFromCopy(int fd, const QByteArray& copy) {
+    if (Faulted(WriteStage::Restore)) return false;
+    const int in = ::open(copy.constData(), O_RDONLY | kCandidateOpenFlags);
+    if (in < 0) return false;
+    FdCloser closer{in};
+    return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && CopyContent(in, fd) && ::fsync(fd) == 0;
+}
+
+// Rewrites the file in place, keeping its inode, links and attributes (see SaveOverFile).
+SaveResult SaveInPlace(const QString& path, const QByteArray& target, const QByteArray& bytes,
+                       const FileIdentity& asRead, const QString& backupPath) {
+    const int fd = ::open(target.constData(), O_WRONLY | kCandidateOpenFlags);
+    if (fd < 0) return Failure(errno);
+    FdCloser closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return Failure(errno);
+    if (!S_ISREG(st.st_mode) || !asRead.SameAs(st)) return Outcome(SaveResult::Outcome::Changed);
+
+    // The old content is copied first, to the backup or else to a temporary file beside it.
+    QByteArray copy;
+    const bool toBackup = !backupPath.isEmpty();
+    if (toBackup) {
+        ClearBackupName(backupPath);
+        copy = QFile::encodeName(backupPath);
+        if (Faulted(WriteStage::Copy) || !CopyFileKeepingAttributes(target, copy))
+            return Outcome(SaveResult::Outcome::BackupFailed);
+    } else {
+        const int out = CreateTemp(target, "old", copy);
+        if (out < 0) return Failure(errno);
+        FdCloser outCloser{out};
+        const int in = ::open(target.constData(), O_RDONLY | kCandidateOpenFlags);
+        bool ok = in >= 0;
+        int err = errno;
+        if (ok) {
+            FdCloser inCloser{in};
+            ok = !Faulted(WriteStage::Copy) && CopyContent(in, out) && ::fsync(out) == 0;
+            err = errno;
+        }
+        if (!ok) {
+            ::unlink(copy.constData());
+            return Failure(err);
+        }
+    }
+    SyncFolder(FolderOf(copy));
+    auto dropCopy = [&] {
+        if (!toBackup) ::unlink(copy.constData());
+    };
+
+    if (BeforeReplaceHook()) BeforeReplaceHook()(path);
+    if (::fstat(fd, &st) != 0 || !asRead.SameAs(st)) {
+        ::unlink(copy.constData());
+        return Outcome(SaveResult::Outcome::Changed);
+    }
+    if (const int err = WriteInPlace(fd, bytes, WriteStage::Write)) {
+        SaveResult r = Failure(err, toBackup);
+        if (RestoreFromCopy(fd, copy)) dropCopy();
+        else r.keptCopy = QFile::decodeName(copy);
+        return r;
+    }
+    dropCopy();
+    return Outcome(SaveResult::Outcome::Saved, toBackup);
+}
+
 }  // namespace
+
+FileIdentity FileIdentity::Of(const struct stat& st) {
+    FileIdentity id;
+    id.Device = st.st_dev;
+    id.Inode = st.st_ino;
+    id.Size = st.st_size;
+    id.Modified = st.st_mtim;
+    return id;
+}
+
+bool FileIdentity::SameAs(const struct stat& st) const {
+    return st.st_dev == Device && st.st_ino == Inode && st.st_size == Size && st.st_mtim.tv_sec == Modified.tv_sec &&
+           st.st_mtim.tv_nsec == Modified.tv_nsec;
+}
 
 AtomicRewrite::AtomicRewrite(const QString& path) : path_(path) {}
 
 AtomicRewrite::~AtomicRewrite() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!temp_.isEmpty()) ::unlink(temp_.constData());
+    Drop();
 }
 
-void AtomicRewrite::Fail(int err) {
+void AtomicRewrite::Drop() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (!temp_.isEmpty()) ::unlink(temp_.constData());
     temp_.clear();
+}
+
+void AtomicRewrite::Fail(int err) {
     throw VbError(
         ErrorNumberFor(err),
         QStringLiteral("Could not save the file \"%1\": %2.").arg(path_, QString::fromLocal8Bit(std::strerror(err))));
 }
 
 void AtomicRewrite::Prepare(const QByteArray& bytes) {
-    if (!temp_.isEmpty()) Fail(EBUSY);
+    if (const int err = TryPrepare(bytes)) Fail(err);
+}
+
+void AtomicRewrite::Commit() {
+    if (const int err = TryCommit()) Fail(err);
+}
+
+int AtomicRewrite::TryPrepare(const QByteArray& bytes) {
+    auto fail = [this](int err) {
+        Drop();
+        return err ? err : EIO;
+    };
+    if (!temp_.isEmpty()) return fail(EBUSY);
+    keptIdentity_ = true;
     const QByteArray given = QFile::encodeName(path_);
     struct stat st;
     bool exists = false;
-    if (::lstat(given.constData(), &st) == 0) {
-        target_ = given;
-        if (S_ISLNK(st.st_mode)) {
-            char* real = ::realpath(given.constData(), nullptr);
-            if (!real) Fail(errno);
-            target_ = real;
-            std::free(real);
-            if (::stat(target_.constData(), &st) != 0) Fail(errno);
-        }
-        if (!S_ISREG(st.st_mode)) Fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-        exists = true;
-    } else if (errno == ENOENT) {
+    if (const int err = Resolve(given, target_, st)) {
+        if (err != ENOENT) return fail(err);
         target_ = given;
     } else {
-        Fail(errno);
+        if (!S_ISREG(st.st_mode)) return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        exists = true;
     }
 
-    QByteArray name = FolderOf(target_) + "/.scrivelmoor-XXXXXX";
-    if (Faulted(WriteStage::CreateTemp)) Fail(errno);
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd_ < 0) Fail(errno);
+    QByteArray name;
+    fd_ = CreateTemp(target_, "new", name);
+    if (fd_ < 0) return fail(errno);
     temp_ = name;
 
-    if (Faulted(WriteStage::Write) || !WriteAll(fd_, bytes.constData(), bytes.size())) Fail(errno);
+    if (Faulted(WriteStage::Write) || !WriteAll(fd_, bytes.constData(), bytes.size())) return fail(errno);
 
     mode_t mode;
     if (exists) {
@@ -132,19 +365,33 @@ void AtomicRewrite::Prepare(const QByteArray& bytes) {
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    if (Faulted(WriteStage::Permissions) || ::fchmod(fd_, mode) != 0) Fail(errno);
+    if (Faulted(WriteStage::Permissions) || ::fchmod(fd_, mode) != 0) return fail(errno);
+    if (exists) {
+        // A user who may not give the file away, or a group they are not in, gets a file that
+        // differs from the original; so does one whose attributes could not be copied.
+        struct stat now;
+        if (!CopyAttributes(target_, fd_)) keptIdentity_ = false;
+        if (::fstat(fd_, &now) != 0) return fail(errno);
+        if (now.st_uid != st.st_uid || now.st_gid != st.st_gid || (now.st_mode & 07777) != mode) keptIdentity_ = false;
+    }
 
-    if (Faulted(WriteStage::Flush) || ::fsync(fd_) != 0) Fail(errno);
+    if (Faulted(WriteStage::Flush) || ::fsync(fd_) != 0) return fail(errno);
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) Fail(errno);
+    if (::close(fd) != 0) return fail(errno);
+    return 0;
 }
 
-void AtomicRewrite::Commit() {
-    if (temp_.isEmpty()) Fail(EINVAL);
-    if (Faulted(WriteStage::Rename) || ::rename(temp_.constData(), target_.constData()) != 0) Fail(errno);
+int AtomicRewrite::TryCommit() {
+    if (temp_.isEmpty()) return EINVAL;
+    if (Faulted(WriteStage::Rename) || ::rename(temp_.constData(), target_.constData()) != 0) {
+        const int err = errno;
+        Drop();
+        return err;
+    }
     temp_.clear();
     SyncFolder(FolderOf(target_));
+    return 0;
 }
 
 void RewriteFileAtomically(const QString& path, const QByteArray& bytes, const std::function<void()>& beforeReplace) {
@@ -154,58 +401,83 @@ void RewriteFileAtomically(const QString& path, const QByteArray& bytes, const s
     rewrite.Commit();
 }
 
-bool CopyFileKeepingAttributes(const QByteArray& from, const QByteArray& to) {
-    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
+SaveResult SaveOverFile(const QString& path, const QByteArray& bytes, const FileIdentity& asRead,
+                        const QString& backupPath) {
+    QByteArray target;
     struct stat st;
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        return false;
+    if (const int err = Resolve(QFile::encodeName(path), target, st))
+        return err == ENOENT ? Outcome(SaveResult::Outcome::Changed) : Failure(err);
+    if (!S_ISREG(st.st_mode) || !asRead.SameAs(st)) return Outcome(SaveResult::Outcome::Changed);
+    if (st.st_nlink > 1) return SaveInPlace(path, target, bytes, asRead, backupPath);
+
+    AtomicRewrite rewrite(path);
+    if (const int err = rewrite.TryPrepare(bytes)) return Failure(err);
+    if (!rewrite.KeptIdentity()) {
+        rewrite.Drop();
+        return SaveInPlace(path, target, bytes, asRead, backupPath);
     }
+    if (!StillAsRead(target, asRead)) return Outcome(SaveResult::Outcome::Changed);
+
+    BackupKind backup = BackupKind::None;
+    const QByteArray backupName = QFile::encodeName(backupPath);
+    if (!backupPath.isEmpty()) {
+        ClearBackupName(backupPath);
+        backup = MakeBackupOf(path, backupPath);
+        if (backup == BackupKind::None) return Outcome(SaveResult::Outcome::BackupFailed);
+    }
+    if (BeforeReplaceHook()) BeforeReplaceHook()(path);
+    // A backup made by moving the file holds the file that was read; any other leaves it in place.
+    if (!StillAsRead(backup == BackupKind::Moved ? backupName : target, asRead)) {
+        if (backup == BackupKind::Moved)
+            (void)!::renameat2(AT_FDCWD, backupName.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+        else if (backup != BackupKind::None) ::unlink(backupName.constData());
+        return Outcome(SaveResult::Outcome::Changed);
+    }
+    if (const int err = rewrite.TryCommit()) return Failure(err, backup != BackupKind::None);
+    return Outcome(SaveResult::Outcome::Saved, backup != BackupKind::None);
+}
+
+bool CopyFileKeepingAttributes(const QByteArray& from, const QByteArray& to) {
+    const int in = ::open(from.constData(), O_RDONLY | kCandidateOpenFlags);
+    if (in < 0) return false;
+    FdCloser inCloser{in};
+    struct stat st;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), size_t(buffer.size()));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        if (!WriteAll(out, buffer.constData(), n)) {
-            ok = false;
-            break;
-        }
-    }
+    if (out < 0) return false;
+    bool ok = CopyContent(in, out);
     if (ok) {
         KeepOwner(out, st);
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ok = ::fchmod(out, st.st_mode & 07777) == 0 && ::futimens(out, times) == 0 && ::fsync(out) == 0;
+        ok = ::fchmod(out, st.st_mode & 07777) == 0 && ::futimens(out, times) == 0;
+        // The attributes are kept where the file system allows; the content is what matters.
+        (void)CopyAttributes(from, out);
+        ok = ok && ::fsync(out) == 0;
     }
-    ::close(in);
     if (::close(out) != 0) ok = false;
     if (!ok) ::unlink(to.constData());
     return ok;
 }
 
 bool MakeBackup(const QString& path, const QString& backupPath) {
-    const QByteArray from = QFile::encodeName(path);
-    const QByteArray to = QFile::encodeName(backupPath);
-    struct stat st;
-    if (::lstat(from.constData(), &st) != 0) return false;
-    if (S_ISLNK(st.st_mode)) return CopyFileKeepingAttributes(from, to);
-    if (::link(from.constData(), to.constData()) == 0) {
-        SyncFolder(FolderOf(to));
-        return true;
-    }
-    if (errno == EEXIST) return false;
-    return ShellMoveFile(path, backupPath);
+    return MakeBackupOf(path, backupPath) != BackupKind::None;
+}
+
+bool IsOwnTemporaryName(QByteArrayView name) {
+    if (name.size() < 1 + kTempTailLen || name.front() != '.') return false;
+    const QByteArrayView tail = name.last(kTempTailLen);
+    if (!tail.startsWith(QByteArrayView(kTempMarker, kTempMarkerLen))) return false;
+    const QByteArrayView kind = tail.sliced(kTempMarkerLen, 4);
+    if (kind != "new-" && kind != "old-") return false;
+    for (const char c : tail.last(6))
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    return true;
 }
 
 void SetWriteFaultForTest(std::function<bool(WriteStage)> fault) {
     FaultHook() = std::move(fault);
+}
+
+void SetBeforeReplaceHookForTest(std::function<void(const QString& path)> hook) {
+    BeforeReplaceHook() = std::move(hook);
 }

@@ -1,15 +1,18 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 
 // Rewriting a file so that its content is never lost.
 //
 // The new bytes go to a temporary file in the folder of the real target (a symbolic link is
 // resolved first, so the link survives and its target is rewritten), are flushed to disk, get
-// the original's permission bits (and owner where allowed), and the temporary file is then
-// renamed over the target. A failure at any step leaves the original untouched, removes the
-// temporary file and throws VbError naming the file and the system's reason.
+// the original's owner, group, permission bits, user.* extended attributes and POSIX ACL, and the
+// temporary file is then renamed over the target. A failure at any step leaves the original
+// untouched and removes the temporary file.
 //
 // With backups the order is:
 //     AtomicRewrite w(path);
@@ -18,6 +21,10 @@
 //     w.Commit();                  // the new content takes the file's name
 // RewriteFileAtomically(path, bytes, beforeReplace) does the same with beforeReplace in the
 // middle. At every moment each content exists on disk under some name.
+//
+// Temporary files are named ".<file name>.scrivelmoor-new-XXXXXX" (a new content on its way) and
+// ".<file name>.scrivelmoor-old-XXXXXX" (an old content kept while a file is rewritten in place),
+// so that one left behind by a killed run tells what it is; IsOwnTemporaryName recognises them.
 class AtomicRewrite {
 public:
     explicit AtomicRewrite(const QString& path);
@@ -26,11 +33,22 @@ public:
     AtomicRewrite(const AtomicRewrite&) = delete;
     AtomicRewrite& operator=(const AtomicRewrite&) = delete;
 
-    // Writes `bytes` to the temporary file, flushed and with the original's mode. A path that
+    // Writes `bytes` to the temporary file, flushed and with the original's identity. A path that
     // does not exist is created (with the default mode) on Commit. Throws VbError.
     void Prepare(const QByteArray& bytes);
     // Renames the prepared file over the target. Throws VbError.
     void Commit();
+
+    // The same two steps, giving the system's error number (0 on success) instead of throwing.
+    int TryPrepare(const QByteArray& bytes);
+    int TryCommit();
+    // After Prepare: false when the temporary file could not be given the original's owner,
+    // group, mode, ACL or extended attributes, so that renaming it over the file would change them.
+    bool KeptIdentity() const { return keptIdentity_; }
+    // The file really rewritten: the path with its links resolved (known after Prepare).
+    const QByteArray& Target() const { return target_; }
+    // Removes the prepared temporary file.
+    void Drop();
 
 private:
     [[noreturn]] void Fail(int err);
@@ -38,10 +56,53 @@ private:
     int fd_ = -1;        // the temporary file while it is being written
     QByteArray target_;  // the file really rewritten: the path with its links resolved
     QByteArray temp_;    // the temporary file while it exists
+    bool keptIdentity_ = true;
 };
 
 void RewriteFileAtomically(const QString& path, const QByteArray& bytes,
                            const std::function<void()>& beforeReplace = {});
+
+// What a file was when it was read. A file whose device, inode, size or modification time differ
+// from it has been replaced or changed since.
+struct FileIdentity {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    struct timespec Modified {};
+
+    static FileIdentity Of(const struct stat& st);
+    bool SameAs(const struct stat& st) const;
+};
+
+// Flags of every open of a file that a run searches or rewrites: a FIFO or device put in the
+// place of a listed file neither blocks the open nor becomes the controlling terminal.
+constexpr int kCandidateOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// How SaveOverFile ended. Everything but Saved leaves the file as it was (see keptCopy).
+struct SaveResult {
+    enum class Outcome { Saved, BackupFailed, Changed, Failed };
+    Outcome outcome = Outcome::Saved;
+    int error = 0;  // Failed: the system's error number
+    bool backupMade = false;
+    // Failed in the middle of an in-place write whose old content could not be put back: the
+    // file that still holds the old content.
+    QString keptCopy;
+};
+
+// Saves `bytes` over the existing file `path`, which was read as `asRead`, for a replace run.
+// - A file that is no longer what was read (another program changed or replaced it) is left
+//   alone: Changed. This is checked before anything is touched and again just before the new
+//   content takes the file's place.
+// - With a backupPath, an existing file of that name is deleted with RemoveFile and the old
+//   content gets that name; when that fails the file is left alone: BackupFailed.
+// - A file with more than one hard link, or whose owner, group, mode, ACL or extended attributes
+//   a new file could not keep, is rewritten in place: its old content is first copied (to the
+//   backup, else to a temporary file beside it) and flushed; the copy is removed only once the
+//   new content is on disk. A failed in-place write puts the old content back from the copy;
+//   if even that fails, the copy stays and keptCopy names it.
+// - Otherwise the atomic rename of AtomicRewrite.
+SaveResult SaveOverFile(const QString& path, const QByteArray& bytes, const FileIdentity& asRead,
+                        const QString& backupPath);
 
 // Gives the file's current content the name backupPath, which must not exist yet: a hard link
 // to the file itself (so it keeps its times and attributes; where the file system has no hard
@@ -50,11 +111,19 @@ void RewriteFileAtomically(const QString& path, const QByteArray& bytes,
 bool MakeBackup(const QString& path, const QString& backupPath);
 
 // Copies the file `from` (following links) to the new file `to`, which must not exist, keeping
-// its mode and times and flushing it to disk. On failure removes what it created and returns
-// false. Paths are in the file system's encoding.
+// its mode, owner where allowed, times, user.* attributes and ACL, and flushing it to disk. On
+// failure removes what it created and returns false. Paths are in the file system's encoding.
 bool CopyFileKeepingAttributes(const QByteArray& from, const QByteArray& to);
 
+// True for the name (without folder) of one of the program's own temporary files.
+bool IsOwnTemporaryName(QByteArrayView name);
+
 // Test seam: the hook is asked before each stage; returning true makes that stage fail as an
-// I/O error. An empty function removes the hook.
-enum class WriteStage { CreateTemp, Write, Permissions, Flush, Rename };
+// I/O error. An empty function removes the hook. Copy is the old content's copy before an
+// in-place write, Restore the putting back of that copy after a failed in-place write.
+enum class WriteStage { CreateTemp, Write, Permissions, Flush, Rename, Copy, Restore };
 void SetWriteFaultForTest(std::function<bool(WriteStage)> fault);
+
+// Test seam: called by SaveOverFile with the path just before its last check that the file is
+// still what was read, so a test can change the file at that very moment.
+void SetBeforeReplaceHookForTest(std::function<void(const QString& path)> hook);

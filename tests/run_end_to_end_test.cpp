@@ -327,12 +327,15 @@ TEST_F(RunTest, FailedWriteKeepsTheOriginalBytes) {
             const QList<SeenBox> boxes = Click(form->RepBtn, {QMessageBox::Yes});
             SetWriteFaultForTest({});
             ASSERT_EQ(boxes.size(), 2);
-            EXPECT_TRUE(boxes[1].text.startsWith("Error in Find/Replace process!\r\n"));
-            EXPECT_EQ(boxes[1].icon, QMessageBox::Warning);
+            EXPECT_EQ(boxes[1].text,
+                      "1 files processed, 1 occurences changed in 1 file(s)\r\nWarning! 1 of the above file(s) were "
+                      "left unchanged: the file could not be written\r\n" +
+                          P("a.txt") + " (Input/output error)");
+            EXPECT_EQ(boxes[1].title, "Replace Operation Complete");
             EXPECT_EQ(ReadFileBytes(P("a.txt")), original);
             if (backups && stage == WriteStage::Rename) EXPECT_EQ(ReadFileBytes(P("a.bak")), original);
             EXPECT_TRUE(IsIdle(form));
-            const QStringList leftovers = QDir(root).entryList({".scrivelmoor-*"}, QDir::Files | QDir::Hidden);
+            const QStringList leftovers = QDir(root).entryList({"*scrivelmoor*"}, QDir::Files | QDir::Hidden);
             EXPECT_TRUE(leftovers.isEmpty());
         }
     }

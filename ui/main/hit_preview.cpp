@@ -177,7 +177,7 @@ void HitPreview::ShowPreview() {
         const QString content = ReadWholeFile(path);  // a failure shows its own message
         if (drawing_ != mine) return;
         box->setEnabled(false);
-        if (!Draw(content, path, s.LastPattern, false, mine)) return;
+        if (!Draw(content, path, s.LastPattern, false, !form_.CaseSensChk->isChecked(), mine)) return;
         box->setEnabled(true);
         box->SetSelStart(0);
     } catch (const std::exception&) {
@@ -187,19 +187,20 @@ void HitPreview::ShowPreview() {
     }
 }
 
-void HitPreview::RenderPreview(const QString& Content, const QString& Path, const QString& Pattern, bool Combined) {
-    Draw(Content, Path, Pattern, Combined, ++drawing_);
+void HitPreview::RenderPreview(const QString& Content, const QString& Path, const QString& Pattern, bool Combined,
+                               std::optional<bool> IgnoreCase) {
+    Draw(Content, Path, Pattern, Combined, IgnoreCase.value_or(!form_.CaseSensChk->isChecked()), ++drawing_);
 }
 
 bool HitPreview::Draw(const QString& Content, const QString& Path, const QString& Pattern, bool Combined,
-                      uint64_t mine) {
+                      bool IgnoreCase, uint64_t mine) {
     const AppState& s = App();
     RichTextBox* box = form_.RTB1;
     RegExp re;
     re.Pattern = Pattern;
     re.Multiline = true;
     re.Global = true;
-    re.IgnoreCase = !form_.CaseSensChk->isChecked();
+    re.IgnoreCase = IgnoreCase;
 
     // One scan counts every match and keeps those that the page or block can show.
     const int64_t wantFirst = Combined ? 1 : form_.PageFirstHit;

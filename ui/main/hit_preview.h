@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <optional>
 
 class RepForm;
 
@@ -19,8 +20,10 @@ public:
     // Redraws the single-file page of the selected row; any failure shows "Unable to show file.".
     void ShowPreview();
     // Draws the hits of Pattern in Content: a combined block appended at the caret (failures
-    // pass to the caller), or the single-file page.
-    void RenderPreview(const QString& Content, const QString& Path, const QString& Pattern, bool Combined);
+    // pass to the caller), or the single-file page. IgnoreCase is the run's; unset, the "Case
+    // Sensitive" box's present state.
+    void RenderPreview(const QString& Content, const QString& Path, const QString& Pattern, bool Combined,
+                       std::optional<bool> IgnoreCase = std::nullopt);
 
     void LineBackButton_Click();
     void LineFwdButton_Click();
@@ -32,7 +35,8 @@ private:
         int length;
     };
     // False when a newer drawing started while this one yielded; it then leaves the box alone.
-    bool Draw(const QString& Content, const QString& Path, const QString& Pattern, bool Combined, uint64_t mine);
+    bool Draw(const QString& Content, const QString& Path, const QString& Pattern, bool Combined, bool IgnoreCase,
+              uint64_t mine);
     void TurnPage(int64_t step);
 
     RepForm& form_;

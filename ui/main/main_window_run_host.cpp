@@ -149,8 +149,9 @@ void MainWindowRunHost::FlushRows() {
     lastFlush_.restart();
 }
 
-void MainWindowRunHost::RenderCombinedBlock(const QString& content, const QString& path, const QString& pattern) {
-    form_.RenderPreview(content, path, pattern, true);
+void MainWindowRunHost::RenderCombinedBlock(const QString& content, const QString& path, const QString& pattern,
+                                            bool ignoreCase) {
+    form_.RenderPreview(content, path, pattern, true, ignoreCase);
 }
 
 int32_t MainWindowRunHost::PreviewCaret() const {

@@ -37,7 +37,8 @@ public:
     int ResultCount() const override;
     void AddResultRow(const ResultRow& row) override;
 
-    void RenderCombinedBlock(const QString& content, const QString& path, const QString& pattern) override;
+    void RenderCombinedBlock(const QString& content, const QString& path, const QString& pattern,
+                             bool ignoreCase) override;
     int32_t PreviewCaret() const override;
 
     void ShowExtractWindow() override;

@@ -701,8 +701,9 @@ void RepForm::ShowPreview() {
     preview_->ShowPreview();
 }
 
-void RepForm::RenderPreview(const QString& Content, const QString& Path, const QString& Pattern, bool Combined) {
-    preview_->RenderPreview(Content, Path, Pattern, Combined);
+void RepForm::RenderPreview(const QString& Content, const QString& Path, const QString& Pattern, bool Combined,
+                            std::optional<bool> IgnoreCase) {
+    preview_->RenderPreview(Content, Path, Pattern, Combined, IgnoreCase);
 }
 
 void RepForm::LineBackButton_Click() {

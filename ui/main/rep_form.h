@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class ClickLabel;
 class ProgressStrip;
@@ -57,7 +58,9 @@ public:
     void ShowExecfile();
     // Draws the hits of Pattern in Content: a combined block appended during a run, or the
     // single-file page.
-    void RenderPreview(const QString& Content, const QString& Path, const QString& Pattern, bool Combined);
+    // IgnoreCase: as the run matched; unset, the "Case Sensitive" box's present state.
+    void RenderPreview(const QString& Content, const QString& Path, const QString& Pattern, bool Combined,
+                       std::optional<bool> IgnoreCase = std::nullopt);
     // A run is in progress.
     bool RunBusy() const { return runBusy_; }
 
