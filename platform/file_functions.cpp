@@ -62,7 +62,7 @@ bool IsReadOnly(const QString& Path) {
     if ((st.st_mode & 0222) == 0) return true;
     // Permission to rename over a file comes from its folder; whether the user may write the
     // file itself is asked of the file, with the effective ids the writes would use.
-    if (::faccessat(AT_FDCWD, QFile::encodeName(Path).constData(), W_OK, AT_EACCESS) == 0) return false;
+    if (::faccessat(AT_FDCWD, EncodeFileName(Path).constData(), W_OK, AT_EACCESS) == 0) return false;
     return errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/safe_write.h"
+#include "platform/file_name.h"
 #include "platform/file_functions.h"
 #include "platform/vb_error.h"
 #include <QFile>
@@ -180,8 +181,8 @@ bool StillAsRead(const QByteArray& path, const FileIdentity& asRead) {
 enum class BackupKind { None, Linked, Copied, Moved };
 
 BackupKind MakeBackupOf(const QString& path, const QString& backupPath) {
-    const QByteArray from = QFile::encodeName(path);
-    const QByteArray to = QFile::encodeName(backupPath);
+    const QByteArray from = EncodeFileName(path);
+    const QByteArray to = EncodeFileName(backupPath);
     struct stat st;
     if (::lstat(from.constData(), &st) != 0) return BackupKind::None;
     if (S_ISLNK(st.st_mode)) return CopyFileKeepingAttributes(from, to) ? BackupKind::Copied : BackupKind::None;
@@ -248,7 +249,7 @@ SaveResult SaveInPlace(const QString& path, const QByteArray& target, const QByt
     const bool toBackup = !backupPath.isEmpty();
     if (toBackup) {
         ClearBackupName(backupPath);
-        copy = QFile::encodeName(backupPath);
+        copy = EncodeFileName(backupPath);
         if (Faulted(WriteStage::Copy) || !CopyFileKeepingAttributes(target, copy))
             return Outcome(SaveResult::Outcome::BackupFailed);
     } else {
@@ -338,7 +339,7 @@ int AtomicRewrite::TryPrepare(const QByteArray& bytes) {
     };
     if (!temp_.isEmpty()) return fail(EBUSY);
     keptIdentity_ = true;
-    const QByteArray given = QFile::encodeName(path_);
+    const QByteArray given = EncodeFileName(path_);
     struct stat st;
     bool exists = false;
     if (const int err = Resolve(given, target_, st)) {
@@ -405,7 +406,7 @@ SaveResult SaveOverFile(const QString& path, const QByteArray& bytes, const File
                         const QString& backupPath) {
     QByteArray target;
     struct stat st;
-    if (const int err = Resolve(QFile::encodeName(path), target, st))
+    if (const int err = Resolve(EncodeFileName(path), target, st))
         return err == ENOENT ? Outcome(SaveResult::Outcome::Changed) : Failure(err);
     if (!S_ISREG(st.st_mode) || !asRead.SameAs(st)) return Outcome(SaveResult::Outcome::Changed);
     if (st.st_nlink > 1) return SaveInPlace(path, target, bytes, asRead, backupPath);
@@ -419,7 +420,7 @@ SaveResult SaveOverFile(const QString& path, const QByteArray& bytes, const File
     if (!StillAsRead(target, asRead)) return Outcome(SaveResult::Outcome::Changed);
 
     BackupKind backup = BackupKind::None;
-    const QByteArray backupName = QFile::encodeName(backupPath);
+    const QByteArray backupName = EncodeFileName(backupPath);
     if (!backupPath.isEmpty()) {
         ClearBackupName(backupPath);
         backup = MakeBackupOf(path, backupPath);

@@ -21,42 +21,50 @@ inline qsizetype PutCodePoint(char32_t cp, char16_t* out) {
 }
 
 // Decodes valid UTF-8 into `out`, which has room for `size` units. Returns the units written,
-// or -1 at the first byte that is not valid UTF-8. ASCII runs are widened 32 or 16 bytes at a
-// time; only the other sequences go through the scalar decoder.
+// or -1 at the first byte that is not valid UTF-8. ASCII is widened sixteen bytes at a time;
+// only the other sequences go through the scalar decoder, two-byte ones (most of Latin text) by
+// a short path of their own.
 qsizetype DecodeUtf8Into(const unsigned char* in, qsizetype size, char16_t* out) {
     qsizetype i = 0, o = 0;
     while (i < size) {
 #if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        while (i + 32 <= size) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 16));
-            if (_mm_movemask_epi8(_mm_or_si128(a, b))) break;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_unpacklo_epi8(a, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 8), _mm_unpackhi_epi8(a, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 16), _mm_unpacklo_epi8(b, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 24), _mm_unpackhi_epi8(b, zero));
-            i += 32;
-            o += 32;
-        }
         if (i + 16 <= size) {
-            // Widen all sixteen (there is room: o <= i), then keep only the ASCII ones before
-            // the first other byte.
+            // Widen all sixteen (there is room: o <= i), then keep only the ASCII ones before the
+            // first other byte.
+            const __m128i zero = _mm_setzero_si128();
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_unpacklo_epi8(a, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 8), _mm_unpackhi_epi8(a, zero));
             const unsigned mask = unsigned(_mm_movemask_epi8(a));
-            const int ascii = mask ? __builtin_ctz(mask) : 16;
+            if (mask == 0) {
+                i += 16;
+                o += 16;
+                continue;
+            }
+            const int ascii = __builtin_ctz(mask);
             i += ascii;
             o += ascii;
-            if (ascii == 16) continue;
         }
 #endif
-        char32_t cp;
-        const int n = DecodeUtf8Sequence(in + i, size - i, cp);
-        if (n == 0) return -1;
-        i += n;
-        o += PutCodePoint(cp, out + o);
+        // The sequences from here up to the next ASCII byte (or one ASCII byte near the end).
+        do {
+            const unsigned b0 = in[i];
+            if (b0 < 0x80) {
+                out[o++] = char16_t(b0);
+                ++i;
+                break;
+            }
+            if (b0 >= 0xC2 && b0 < 0xE0 && i + 1 < size && (in[i + 1] & 0xC0) == 0x80) {
+                out[o++] = char16_t((b0 & 0x1F) << 6 | (in[i + 1] & 0x3F));
+                i += 2;
+                continue;
+            }
+            char32_t cp;
+            const int n = DecodeUtf8Sequence(in + i, size - i, cp);
+            if (n == 0) return -1;
+            i += n;
+            o += PutCodePoint(cp, out + o);
+        } while (i < size && in[i] >= 0x80);
     }
     return o;
 }
