@@ -1,4 +1,5 @@
 #include "platform/file_name.h"
+#include "platform/path_logger.h"
 #include "platform/rich_text_box.h"
 #include "tests/run_fixture.h"
 #include <QDir>
@@ -6,6 +7,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <cerrno>
 #include <map>
 
 namespace {
@@ -182,4 +184,19 @@ TEST_F(NameRun, ANameThatIsNotUtf8IsListedWithAMarkSearchedPreviewedAndRewritten
     fclose(raw);
     EXPECT_STREQ(buffer, "a pin here\n");
     EXPECT_EQ(ReadFileBytes(root + QStringLiteral("caf\ufffd/bad\ufffd.txt")), "a pin too\n");
+}
+
+TEST_F(NameRun, AFolderThatCannotBeOpenedIsNamedInTheSearchReport) {
+    WriteFile(P("a.txt"), "needle\n");
+    WriteFile(P("locked/b.txt"), "needle\n");
+    SetFolderOpenFaultForTest([&](const QString& folder) { return folder == P("locked/") ? EACCES : 0; });
+    SetInputs("needle");
+    const QList<SeenBox> boxes = Click(form->FindBtn);
+    SetFolderOpenFaultForTest({});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].title, "Search Complete");
+    EXPECT_EQ(boxes[0].text,
+              "1 files processed, 1 occurences found in 1 file(s)\r\nWarning! 1 folder(s) or file(s) could not be "
+              "searched:\r\n" +
+                  P("locked/"));
 }
