@@ -2,6 +2,7 @@
 #include "platform/path_logger.h"
 #include "platform/rich_text_box.h"
 #include "tests/run_fixture.h"
+#include "ui/main/extract_form.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -82,6 +83,17 @@ TEST_F(TextEncodingRun, FindCountsWhatAPersonSeesInEveryEncoding) {
         EXPECT_EQ(Rows(), c.rows);
     }
     ExpectTree({});
+}
+
+TEST_F(TextEncodingRun, ExtractGivesTheDecodedMatches) {
+    form->RegExpFind->setChecked(true);
+    SetInputs(QStringLiteral("caf. \\S"));
+    Click(form->ExtrBtn);
+    ExtractForm* extract = ExtractForm::Existing();
+    ASSERT_NE(extract, nullptr);
+    QStringList lines = extract->ExtTxt->Text().split("\r\n", Qt::SkipEmptyParts);
+    lines.sort();
+    EXPECT_EQ(lines, QStringList(3, QStringLiteral("caf\u00e9 \u00a9")));
 }
 
 TEST_F(TextEncodingRun, ThePreviewShowsTheDecodedTextWithItsLineNumbers) {
