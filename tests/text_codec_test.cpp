@@ -73,6 +73,12 @@ TEST(TextCodec, ChoosesTheEncodingDecodesAndWritesBackByteForByte) {
          "AB \xff",
          TextEncoding::Windows1252,
          QStringLiteral("\u00ef\u00bb\u00bfAB \u00ff")},
+        {"UTF-16 with its byte-order mark is not recognised",
+         QByteArray("\xff\xfe"
+                    "A\0B\0",
+                    6),
+         TextEncoding::Windows1252,
+         QString(QChar(0xFF)) + QChar(0xFE) + 'A' + QChar(0) + 'B' + QChar(0)},
         // Long enough for the ASCII runs to go sixteen and thirty-two bytes at a time.
         {"long UTF-8 with a character across a 16-byte edge",
          ascii80 + "\xf0\x9f\x98\x80" + QByteArray(13, 'b') + "\xc3\xa9" + ascii80 + "AB",
