@@ -133,10 +133,37 @@ void ApplySize(RepForm& form, bool (*set)(QWidget*, double), const QString& text
         throw VbError(VbErr::InvalidPropertyValue, QStringLiteral("Invalid property value"));
 }
 
-// Loads every value from the open key by its load rule. A failure throws.
-void LoadValues(CRegistry& reg, RepForm& form) {
+// The first-run values of the numbers a load can fail to read.
+constexpr int32_t kDefaultLinePrev = 100;
+constexpr int32_t kDefaultEndPrev = 25;
+constexpr int32_t kDefaultMidPrev = 50;
+constexpr int32_t kDefaultFsize = 10;
+
+// Loads every value from the open key by its load rule. A value that cannot be read (a number
+// out of range, text where a number belongs) keeps its first-run default, and the load goes on
+// with the values after it. Returns false when any value could not be read.
+bool LoadValues(CRegistry& reg, RepForm& form) {
     AppState& s = App();
     auto read = [&reg](const char* name) { return reg.ReadString(QLatin1String(name)); };
+    bool allRead = true;
+    // Loads one value; when that fails, `fallback` applies its first-run default instead.
+    auto load = [&allRead](auto&& apply, auto&& fallback) {
+        try {
+            apply();
+        } catch (const std::exception&) {
+            allRead = false;
+            fallback();
+        }
+    };
+    auto number = [&](const char* name, int32_t& target, int32_t fallback) {
+        load(
+            [&] {
+                if (const QString v = read(name); !IsEmptyValue(v)) target = WholeNumber(v);
+            },
+            [&] { target = fallback; });
+    };
+    // A placement value that cannot be read leaves the window where it was designed to be.
+    auto placement = [&](auto&& apply) { load(apply, [] {}); };
 
     LoadHistory(reg, QStringLiteral("Find"), kPatternsKept, form.FindText);
     LoadHistory(reg, QStringLiteral("Rep"), kPatternsKept, form.RepText);
@@ -148,10 +175,10 @@ void LoadValues(CRegistry& reg, RepForm& form) {
     }
     if (const QString v = read("LastFilter"); !IsEmptyValue(v)) form.FilterCombo->setEditText(v);
 
-    if (const QString v = read("LinePrev"); !IsEmptyValue(v)) s.LinePrev = WholeNumber(v);
-    if (s.LinePrev < 1) s.LinePrev = 100;
-    if (const QString v = read("EndPrev"); !IsEmptyValue(v)) s.EndPrev = WholeNumber(v);
-    if (const QString v = read("MidPrev"); !IsEmptyValue(v)) s.MidPrev = WholeNumber(v);
+    number("LinePrev", s.LinePrev, kDefaultLinePrev);
+    if (s.LinePrev < 1) s.LinePrev = kDefaultLinePrev;
+    number("EndPrev", s.EndPrev, kDefaultEndPrev);
+    number("MidPrev", s.MidPrev, kDefaultMidPrev);
     s.ScanSub = read("ScanSub") != QLatin1String("0");
     s.Baks = read("Baks") != QLatin1String("0");
     s.ClrTxt = read("ClrTxt") != QLatin1String("0");
@@ -163,21 +190,24 @@ void LoadValues(CRegistry& reg, RepForm& form) {
     s.ShowAll = read("ShowAll") == QLatin1String("1");
     s.ShowLineNos = read("ShowLineNos") == QLatin1String("1");
     if (const QString v = read("Fname"); !IsEmptyValue(v)) s.Fname = v;
-    if (const QString v = read("Fsize"); !IsEmptyValue(v)) s.Fsize = WholeNumber(v);
-    if (s.Fsize < 1) s.Fsize = 10;
+    number("Fsize", s.Fsize, kDefaultFsize);
+    if (s.Fsize < 1) s.Fsize = kDefaultFsize;
     if (s.Fname.isEmpty()) s.Fname = QStringLiteral("Arial");
     ApplyPreviewFont(form);
     if (const QString v = read("OpenWithFile"); !IsEmptyValue(v)) s.OpenWithFile = v;
 
     // Without a saved normal placement, neither the splitter nor the maximized state is restored.
     const QString top = read("WinTop");
-    if (IsEmptyValue(top)) return;
-    SetOuterTopTwips(&form, PlacementNumber(top));
-    SetOuterLeftTwips(&form, PlacementNumber(read("WinLeft")));
-    ApplySize(form, SetOuterWidthTwips, read("WinWidth"));
-    ApplySize(form, SetOuterHeightTwips, read("WinHeight"));
-    SetTwipsTop(form.DragLine, PlacementNumber(read("WinDragline")));
-    if (ConvertedNumber(read("WinMax")) != 0) form.setWindowState(form.windowState() | Qt::WindowMaximized);
+    if (IsEmptyValue(top)) return allRead;
+    placement([&] { SetOuterTopTwips(&form, PlacementNumber(top)); });
+    placement([&] { SetOuterLeftTwips(&form, PlacementNumber(read("WinLeft"))); });
+    placement([&] { ApplySize(form, SetOuterWidthTwips, read("WinWidth")); });
+    placement([&] { ApplySize(form, SetOuterHeightTwips, read("WinHeight")); });
+    placement([&] { SetTwipsTop(form.DragLine, PlacementNumber(read("WinDragline"))); });
+    placement([&] {
+        if (ConvertedNumber(read("WinMax")) != 0) form.setWindowState(form.windowState() | Qt::WindowMaximized);
+    });
+    return allRead;
 }
 
 // The built-in settings of a first run (no key yet); the key is created empty.
@@ -192,14 +222,14 @@ void ApplyFirstRun(CRegistry& reg, RepForm& form) {
                                 QStringLiteral("*.c;*.cpp")});
     form.FilterCombo->setCurrentIndex(0);
     s.LastDir = QStringLiteral("/");  // the root folder; the folder box stays empty
-    s.LinePrev = 100;
-    s.EndPrev = 25;
-    s.MidPrev = 50;
+    s.LinePrev = kDefaultLinePrev;
+    s.EndPrev = kDefaultEndPrev;
+    s.MidPrev = kDefaultMidPrev;
     s.ScanSub = true;
     s.Baks = false;
     s.ClrTxt = true;
     s.Fname = QStringLiteral("Arial");
-    s.Fsize = 10;
+    s.Fsize = kDefaultFsize;
     ApplyPreviewFont(form);
     s.PreviewAll = true;
     s.ShowAll = false;
@@ -218,12 +248,14 @@ void LoadSettings() {
         ApplyFirstRun(reg, *form);
         return;
     }
+    bool allRead = false;
     try {
-        LoadValues(reg, *form);
+        allRead = LoadValues(reg, *form);
     } catch (const std::exception&) {
-        // What was applied stays; the rest keeps its value at start.
-        MsgBox(QStringLiteral("Error reading settings from system registry."), MsgIcon::Exclamation);
+        // A failure outside any one value: what was applied stays, the rest keeps its value at
+        // start.
     }
+    if (!allRead) MsgBox(QStringLiteral("Error reading settings from system registry."), MsgIcon::Exclamation);
 }
 
 void SaveSettings() {
@@ -232,8 +264,8 @@ void SaveSettings() {
     CRegistry reg;
     if (!reg.OpenKey(kKey)) return;  // nothing is written, silently
     const AppState& s = App();
-    // A text that the registry cannot hold (a character outside the code page) is stored empty,
-    // so that no older value comes back in its place.
+    // A text that the registry refuses is stored empty, so that no older value comes back in its
+    // place.
     auto write = [&reg](const QString& name, const QString& value) {
         if (!reg.WriteString(value, name)) reg.WriteString(QString(), name);
     };

@@ -3,6 +3,7 @@
 //
 //   run_bench --dir DIR --find TEXT [--replace TEXT] [--ignore-case] [--preview on|off]
 //   run_bench --tester      (the expression tester's update at a keystroke)
+//   run_bench --hive-values N   (times a start whose settings hive holds N values)
 #include "app/app_state.h"
 #include "app/main_mod.h"
 #include "app/program_folder.h"
@@ -19,6 +20,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -26,6 +30,35 @@ namespace {
 QString Arg(const QStringList& args, const QString& name, const QString& fallback = QString()) {
     const qsizetype i = args.indexOf(name);
     return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
+}
+
+// Writes a settings hive holding `count` text values (the settings and many others, some with
+// characters beyond ASCII) and times the program's start, which loads it.
+int HiveBench(int count) {
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Scrivelmoor/registry";
+    QDir().mkpath(folder);
+    QByteArray text =
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Tessavorn\\Scrivelmoor]\n"
+        "\"LinePrev\"=\" 100\"\n\"Find0\"=\"na\xc3\xafve \xe2\x86\x92 ok\"\n";
+    for (int i = 0; i < count; ++i)
+        text += "\"Value" + QByteArray::number(i) + "\"=\"caf\xc3\xa9 number " + QByteArray::number(i) + "\"\n";
+    QFile f(folder + "/HKEY_CURRENT_USER.reg");
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) return 1;
+    f.close();
+    QElapsedTimer timer;
+    timer.start();
+    Main({});
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    RepForm* form = RepForm::Existing();
+    std::printf("values=%d hive_mb=%.1f start_s=%.3f linePrev=%d find0_ok=%d\n",
+                count,
+                text.size() / 1048576.0,
+                seconds,
+                App().LinePrev,
+                int(form && form->FindText->itemText(0) == QStringLiteral("na\u00efve \u2192 ok")));
+    std::fflush(stdout);
+    std::_Exit(0);
 }
 }  // namespace
 
@@ -37,7 +70,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     SetProgramFolder(sandbox.path());
     const QStringList args = app.arguments();
+    SetEndProgramHook([] {});
     if (args.contains("--tester")) return RunTesterBench();
+    if (args.contains("--hive-values")) return HiveBench(Arg(args, "--hive-values").toInt());
     const QString dir = Arg(args, "--dir");
     const QString find = Arg(args, "--find");
     const bool replace = args.contains("--replace");
@@ -85,8 +120,11 @@ int main(int argc, char** argv) {
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("wall_s=%.3f peak_rss_mb=%.1f rows=%d preview_chars=%lld status=\"%s\"\n",
+    const double cpu =
+        usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::printf("wall_s=%.3f cpu_s=%.3f peak_rss_mb=%.1f rows=%d preview_chars=%lld status=\"%s\"\n",
                 seconds,
+                cpu,
                 usage.ru_maxrss / 1024.0,
                 form->ListView1->topLevelItemCount(),
                 static_cast<long long>(form->RTB1->Text().size()),

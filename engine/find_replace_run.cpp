@@ -3,7 +3,6 @@
 #include "engine/find_replace.h"
 #include "engine/process_file.h"
 #include "engine/run_record.h"
-#include "platform/ansi_codec.h"
 #include "platform/file_functions.h"
 #include "platform/message_box.h"
 #include "platform/path_logger.h"
@@ -49,16 +48,6 @@ bool PrepareAndCheck(RunInputs& in, bool replaceMode) {
         }
         if (!IsValidRegex(find)) {
             MsgBox(QStringLiteral("Regular Expression is invalid - please check syntax."), MsgIcon::Information);
-            return false;
-        }
-        qsizetype bad = -1;
-        if (replaceMode && !IsAnsiRepresentable(rep, &bad)) {
-            // Files are written in Windows-1252: a character it lacks could only be written as
-            // "?", which would corrupt the files.
-            MsgBox(QStringLiteral("The replacement text contains the character \"%1\", which cannot "
-                                  "be saved in Windows-1252 text files. No file was changed.")
-                       .arg(rep.mid(bad, rep.at(bad).isHighSurrogate() ? 2 : 1)),
-                   MsgIcon::Information);
             return false;
         }
         if (replaceMode && rep.isEmpty()) {

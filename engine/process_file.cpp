@@ -1,7 +1,8 @@
 #include "engine/process_file.h"
+#include "platform/file_name.h"
 #include "app/app_state.h"
 #include "engine/find_replace.h"
-#include "platform/ansi_codec.h"
+#include "platform/text_codec.h"
 #include "platform/file_functions.h"
 #include "platform/general_date.h"
 #include "platform/message_box.h"
@@ -23,6 +24,7 @@ std::function<int(const QString&)> g_readFault;
 // a buffer grown past kKeptTextBytes by a large file is let go after that file.
 QString g_keptText;
 constexpr qsizetype kKeptTextBytes = qsizetype(64) << 20;
+constexpr qsizetype kKeptReadBuffer = 16 * 1024 * 1024;
 
 void ReportReadError(const QString& path, const QString& reason) {
     MsgBox(QStringLiteral("Error reading ") + path + QLatin1Char('\r') + reason);
@@ -83,18 +85,20 @@ namespace {
 
 enum class ReadResult { Read, Missing, NotRegular, Failed };
 
-// Reads the whole file into `text` (reusing its buffer) and gives its status as read. A path that
-// does not exist is Missing, silently when `silentWhenMissing`; one that is not a regular file
-// (a folder, FIFO, device or socket put in the place of a listed file) is NotRegular, reported
-// unless `silentWhenMissing`; any other failure is reported and Failed. The open never blocks.
-ReadResult ReadFileText(const QString& path, QString& text, struct stat* status, bool silentWhenMissing) {
+// Reads the whole file into `text` (reusing its buffer), decoded by the per-file rule of
+// DecodeText, and gives its status and encoding as read. A path that does not exist is Missing,
+// silently when `silentWhenMissing`; one that is not a regular file (a folder, FIFO, device or
+// socket put in the place of a listed file) is NotRegular, reported unless `silentWhenMissing`;
+// any other failure is reported and Failed. The open never blocks.
+ReadResult ReadFileText(const QString& path, QString& text, struct stat* status, TextEncoding* encoding,
+                        bool silentWhenMissing) {
     if (g_readFault) {
         if (const int err = g_readFault(path)) {
             ReportReadError(path, err);
             return ReadResult::Failed;
         }
     }
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = EncodeFileName(path);
     const int fd = ::open(native.constData(), O_RDONLY | kCandidateOpenFlags);
     if (fd < 0) {
         const int err = errno;
@@ -124,30 +128,33 @@ ReadResult ReadFileText(const QString& path, QString& text, struct stat* status,
     }
     if (status) *status = st;
     try {
-        text.resize(qsizetype(st.st_size));
-        // Bytes are decoded chunk by chunk straight into the text, so no second copy of the file
-        // is held. A file that grows or shrinks meanwhile is read as it now is.
-        static char chunk[1 << 18];
+        // The bytes are read whole first, since the encoding is known only once every byte has
+        // been seen. The buffer is kept from file to file. A file that grows or shrinks meanwhile
+        // is read as it now is.
+        static QByteArray bytes;
+        bytes.resize(qsizetype(st.st_size) + 1);  // one byte more shows that the file grew
         qsizetype filled = 0;
         for (;;) {
-            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (filled == bytes.size()) {
+                if (filled > INT_MAX) {
+                    ReportTooLarge(path);
+                    return ReadResult::Failed;
+                }
+                bytes.resize(qMin<qsizetype>(filled * 2, qsizetype(INT_MAX) + 1));
+            }
+            const ssize_t n = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
             if (n < 0) {
                 if (errno == EINTR) continue;
                 ReportReadError(path, errno);
                 return ReadResult::Failed;
             }
             if (n == 0) break;
-            if (filled + n > text.size()) {
-                if (filled + n > INT_MAX) {
-                    ReportTooLarge(path);
-                    return ReadResult::Failed;
-                }
-                text.resize(filled + n);
-            }
-            DecodeAnsiInto(chunk, n, reinterpret_cast<char16_t*>(text.data()) + filled);
             filled += n;
         }
-        text.truncate(filled);
+        const TextEncoding e = DecodeText(bytes.constData(), filled, text);
+        if (encoding) *encoding = e;
+        // A large file's buffer is not kept for the rest of the run.
+        if (bytes.capacity() > kKeptReadBuffer) bytes = QByteArray();
     } catch (const std::bad_alloc&) {
         text = QString();
         ReportTooLarge(path);
@@ -164,7 +171,7 @@ qsizetype KeptTextBytesForTest() {
 
 QString ReadWholeFile(const QString& Path) {
     QString text;
-    return ReadFileText(Path, text, nullptr, false) == ReadResult::Read ? text : QString();
+    return ReadFileText(Path, text, nullptr, nullptr, false) == ReadResult::Read ? text : QString();
 }
 
 QString BackupName(const QString& Path) {
@@ -189,7 +196,8 @@ int32_t ProcessFile(RunHost& host, const QString& Path, bool DoReplace, bool Ext
         }
     } giveBack{content};
     struct stat status {};
-    const ReadResult read = ReadFileText(Path, content, &status, true);
+    TextEncoding encoding = TextEncoding::Utf8;
+    const ReadResult read = ReadFileText(Path, content, &status, &encoding, true);
     if (read == ReadResult::NotRegular) Record.CouldNotSearch(Path);
     if (read != ReadResult::Read || content.isEmpty()) return 0;
 
@@ -227,13 +235,13 @@ int32_t ProcessFile(RunHost& host, const QString& Path, bool DoReplace, bool Ext
         ++s.ReadOnlySkipped;
         return hits;
     }
+    // The file is written back in the encoding it was read in; one that cannot hold the new text
+    // is left as it is.
     QByteArray bytes;
-    qsizetype bad = -1;
-    if (!EncodeAnsi(content, bytes, &bad))
-        throw VbError(VbErr::InvalidProcedureCall,
-                      QStringLiteral("The new text of %1 holds a character that Windows-1252 cannot "
-                                     "represent; the file was not changed.")
-                          .arg(Path));
+    if (!EncodeText(content, encoding, bytes)) {
+        Record.LeftUnchanged(UnchangedReason::CannotEncode, Path);
+        return hits;
+    }
     SaveNewText(Path, bytes, FileIdentity::Of(status), s.Baks, Record);
     return hits;
 }

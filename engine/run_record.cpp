@@ -7,6 +7,7 @@ constexpr const char16_t* kReasonTexts[] = {
     u"the backup name was already used in this run",
     u"the file was changed by another program during the run",
     u"the file could not be written",
+    u"could not hold the replacement text in its encoding",
 };
 static_assert(std::size(kReasonTexts) == size_t(UnchangedReason::Count), "one text per reason");
 

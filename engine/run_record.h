@@ -11,6 +11,7 @@ enum class UnchangedReason {
     BackupNameUsed,    // its backup name was taken by a backup made earlier in the run
     ChangedElsewhere,  // another program changed or replaced it after it was read
     WriteFailed,       // the system refused to write it
+    CannotEncode,      // its encoding cannot hold a character of the new text (one outside Windows-1252)
     Count
 };
 

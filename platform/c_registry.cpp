@@ -1,5 +1,6 @@
 #include "platform/c_registry.h"
 #include "platform/ansi_codec.h"
+#include "platform/text_codec.h"
 #include "platform/vb_error.h"
 
 namespace {
@@ -296,7 +297,7 @@ QString CRegistry::ReadString(const QString& name) {
     if (RegQueryValueExA(KeyHandle, *Ansi(name), &type, reinterpret_cast<BYTE*>(buffer.data()), &count) !=
         ERROR_SUCCESS)
         return {};
-    return DecodeAnsi(buffer.constData(), dataSize);
+    return DecodeUtf8OrAnsi(QByteArrayView(buffer.constData(), dataSize));
 }
 
 int32_t CRegistry::ReadInteger(const QString& name) {
@@ -339,11 +340,11 @@ bool CRegistry::WriteString(const QString& value, const QString& name) {
     const DWORD type = DWORD(StringValueType);
     if (StringValueType == REG_EXPAND_SZ) StringValueType = REG_SZ;
     const auto ansiName = Ansi(name);
-    auto data = Ansi(value.isEmpty() ? QString(QChar(u'\0')) : value);
-    if (!ansiName || !data) return false;
-    data->append('\0');
+    if (!ansiName) return false;
+    QByteArray data = value.isEmpty() ? QByteArray(1, '\0') : EncodeUtf8(value);
+    data.append('\0');
     return RegSetValueExA(
-               KeyHandle, *ansiName, type, reinterpret_cast<const BYTE*>(data->constData()), DWORD(data->size())) ==
+               KeyHandle, *ansiName, type, reinterpret_cast<const BYTE*>(data.constData()), DWORD(data.size())) ==
            ERROR_SUCCESS;
 }
 
@@ -452,14 +453,13 @@ QString CRegistry::CurrentKey() const {
 }
 
 QString CRegistry::ExpandEnvStr(const QString& text) {
-    const auto source = Ansi(text);
-    if (!source) return {};
-    const DWORD needed = ExpandEnvironmentStringsA(*source, nullptr, 0);
+    const QByteArray source = EncodeUtf8(text);
+    const DWORD needed = ExpandEnvironmentStringsA(source, nullptr, 0);
     if (needed == 0) return {};
     QByteArray buffer(needed, '\0');
-    ExpandEnvironmentStringsA(*source, buffer.data(), needed);
+    ExpandEnvironmentStringsA(source, buffer.data(), needed);
     buffer.chop(1);  // the terminator
-    return DecodeAnsi(buffer);
+    return DecodeUtf8OrAnsi(buffer);
 }
 
 int32_t CRegistry::SwapEndian(int32_t value) {

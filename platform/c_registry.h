@@ -11,8 +11,9 @@
 // component names a root key ("HKEY_CURRENT_USER\Software\..."; the root name is case-sensitive).
 // Shows no message: a failure comes back as false, 0, an empty text or an empty result.
 //
-// Text crosses to the registry in Windows-1252; a name, path or text that the code page cannot
-// hold fails like a missing key or value, and nothing is written for it.
+// Names and paths cross to the registry in Windows-1252; one that the code page cannot hold fails
+// like a missing key or value, and nothing is written for it. Text data is stored as UTF-8 and
+// read as UTF-8 when its bytes are valid UTF-8, else as Windows-1252.
 // The name lists of EnumerateKeys and EnumerateValues hold element 1 at index 0.
 class CRegistry {
 public:

@@ -1,7 +1,7 @@
 #include "platform/file_functions.h"
 #include "platform/message_box.h"
 #include "platform/safe_write.h"
-#include <QFile>
+#include "platform/file_name.h"
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -11,14 +11,14 @@
 namespace {
 
 bool StatOf(const QString& path, struct stat& st) {
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::stat(EncodeFileName(path).constData(), &st) == 0;
 }
 
 }  // namespace
 
 bool ShellMoveFile(const QString& From, const QString& To) {
-    const QByteArray from = QFile::encodeName(From);
-    const QByteArray to = QFile::encodeName(To);
+    const QByteArray from = EncodeFileName(From);
+    const QByteArray to = EncodeFileName(To);
     struct stat st;
     if (From.isEmpty() || To.isEmpty() || ::lstat(from.constData(), &st) != 0) return false;
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return true;
@@ -38,7 +38,7 @@ bool ShellMoveFile(const QString& From, const QString& To) {
 }
 
 bool RemoveFile(const QString& Path) {
-    const QByteArray path = QFile::encodeName(Path);
+    const QByteArray path = EncodeFileName(Path);
     struct stat st;
     const bool readOnly = ::lstat(path.constData(), &st) == 0 && !S_ISLNK(st.st_mode) && (st.st_mode & 0222) == 0;
     if (!readOnly && !Path.isEmpty() && ::unlink(path.constData()) == 0) return true;
@@ -62,7 +62,7 @@ bool IsReadOnly(const QString& Path) {
     if ((st.st_mode & 0222) == 0) return true;
     // Permission to rename over a file comes from its folder; whether the user may write the
     // file itself is asked of the file, with the effective ids the writes would use.
-    if (::faccessat(AT_FDCWD, QFile::encodeName(Path).constData(), W_OK, AT_EACCESS) == 0) return false;
+    if (::faccessat(AT_FDCWD, EncodeFileName(Path).constData(), W_OK, AT_EACCESS) == 0) return false;
     return errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY;
 }
 

@@ -2,7 +2,7 @@
 #include <QString>
 
 // Path and file helpers. Paths use "/" as their separator; names go to the file system through
-// QFile::encodeName. Apart from RemoveFile none shows a message: a failure gives false or an
+// EncodeFileName (platform/file_name.h). Apart from RemoveFile none shows a message: a failure gives false or an
 // empty text and the caller decides.
 
 // Moves the file From to the path To: rename(), or copy (keeping mode and times) and remove

@@ -5,7 +5,10 @@
 #include "platform/ui_sink.h"
 #include "platform/vb_error.h"
 #include <QChar>
-#include <QFile>
+#include "platform/file_name.h"
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -46,21 +49,18 @@ std::vector<WildcardPattern> CompileFilter(const QString& filter) {
     return patterns;
 }
 
-// The listed name of an entry, or a null string when its bytes do not survive the round trip
-// through QString (such a file could not be opened again by its listed name).
-QString EntryName(const char* bytes) {
-    const char* p = bytes;
-    while (*p && static_cast<unsigned char>(*p) < 0x80) ++p;
-    if (!*p) return QString::fromLatin1(bytes, p - bytes);
-    QString name = QFile::decodeName(bytes);
-    if (QFile::encodeName(name) != QByteArrayView(bytes)) return {};
-    return name;
+std::function<int(const QString&)> g_folderOpenFault;
+
+enum class EntryKind { Skip, Folder, File, Unreadable };
+
+// An entry that vanished, or a link that leads nowhere or in a loop, is not there to search.
+bool Gone(int err) {
+    return err == ENOENT || err == ENOTDIR || err == ELOOP;
 }
 
-enum class EntryKind { Skip, Folder, File };
-
 // Regular files and links to regular files are files; folders reached through a link are not
-// followed (a link loop must not hang the scan); FIFOs, sockets and devices are skipped.
+// followed (a link loop must not hang the scan); FIFOs, sockets and devices are skipped. An entry
+// whose kind cannot be found out for another reason is Unreadable.
 EntryKind KindOf(int dirFd, const dirent* e) {
     switch (e->d_type) {
     case DT_DIR:
@@ -71,7 +71,8 @@ EntryKind KindOf(int dirFd, const dirent* e) {
         break;
     case DT_UNKNOWN: {
         struct stat st;
-        if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Skip;
+        if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return Gone(errno) ? EntryKind::Skip : EntryKind::Unreadable;
         if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
         if (S_ISREG(st.st_mode)) return EntryKind::File;
         if (!S_ISLNK(st.st_mode)) return EntryKind::Skip;
@@ -81,13 +82,35 @@ EntryKind KindOf(int dirFd, const dirent* e) {
         return EntryKind::Skip;
     }
     struct stat st;
-    if (fstatat(dirFd, e->d_name, &st, 0) != 0) return EntryKind::Skip;
+    if (fstatat(dirFd, e->d_name, &st, 0) != 0) return Gone(errno) ? EntryKind::Skip : EntryKind::Unreadable;
     return S_ISREG(st.st_mode) ? EntryKind::File : EntryKind::Skip;
 }
 
 struct DirCloser {
     void operator()(DIR* d) const { closedir(d); }
 };
+
+// Opens a folder to list it. Below the start folder the last component is not followed, so a
+// folder swapped for a link after it was listed is not entered. Sets errno and gives null on
+// failure.
+DIR* OpenFolder(const QByteArray& path, const QString& shown, bool follow) {
+    if (g_folderOpenFault) {
+        if (const int err = g_folderOpenFault(shown)) {
+            errno = err;
+            return nullptr;
+        }
+    }
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW);
+    const int fd = ::open(path.constData(), flags);
+    if (fd < 0) return nullptr;
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return dir;
+}
 
 }  // namespace
 
@@ -218,6 +241,10 @@ QString TrimAtNull(const QString& s) {
     return i < 0 ? s : s.left(i);
 }
 
+void SetFolderOpenFaultForTest(std::function<int(const QString& folder)> fault) {
+    g_folderOpenFault = std::move(fault);
+}
+
 void BuildFileList(const QString& StartFolder, FileList& list, bool Recurse, const QString& Filter, UiSink& ui) {
     QString start = StartFolder;
     if (!start.endsWith(QLatin1Char('/'))) start += QLatin1Char('/');
@@ -237,58 +264,70 @@ void BuildFileList(const QString& StartFolder, FileList& list, bool Recurse, con
     list.Dirs = QStringList{start};
     list.Names = QStringList{QString()};
     list.DirIdx = QList<int32_t>{0};
+    list.Unsearched.clear();
     app.FileListCount = 0;
     // The folders as the file system spells them, parallel to Dirs, so that every folder is
     // opened by exactly the bytes it was listed with.
-    std::vector<QByteArray> dirBytes{QFile::encodeName(start)};
+    std::vector<QByteArray> dirBytes{EncodeFileName(start)};
+    // A path must fit the system's limit with its terminator to be opened at all.
+    auto tooLong = [](qsizetype bytes) { return bytes >= PATH_MAX; };
     int entries = 0;
 
     qsizetype d = 0;
     do {
         const QString folder = list.Dirs.at(d);
         ui.SetStatusText(QStringLiteral("Building File List: ") + folder);
-        std::unique_ptr<DIR, DirCloser> dir(opendir(dirBytes[size_t(d)].constData()));
+        const QByteArray folderBytes = dirBytes[size_t(d)];  // a copy: dirBytes grows below
+        std::unique_ptr<DIR, DirCloser> dir(OpenFolder(folderBytes, folder, d == 0));
+        if (!dir) list.Unsearched.append(folder);
         if (dir) {
             const int fd = dirfd(dir.get());
+            errno = 0;
             const dirent* e = readdir(dir.get());
             while (e) {
                 const char* raw = e->d_name;
                 const bool dotEntry = raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0));
                 const EntryKind kind = dotEntry ? EntryKind::Skip : KindOf(fd, e);
+                const qsizetype rawSize = qsizetype(strlen(raw));
                 if (kind == EntryKind::Folder && Recurse) {
-                    const QString name = EntryName(raw);
-                    if (!name.isNull()) {
-                        list.Dirs.append(folder + name + QLatin1Char('/'));
-                        dirBytes.push_back(dirBytes[size_t(d)] + raw + '/');
+                    const QString path = folder + DecodeFileName(QByteArrayView(raw, rawSize)) + QLatin1Char('/');
+                    if (tooLong(folderBytes.size() + rawSize + 1)) {
+                        list.Unsearched.append(path);
+                    } else {
+                        list.Dirs.append(path);
+                        dirBytes.push_back(folderBytes + QByteArray(raw, rawSize) + '/');
                     }
-                } else if (kind == EntryKind::File && !IsOwnTemporaryName(raw)) {
-                    const QString name = EntryName(raw);
-                    if (!name.isNull()) {
-                        if (invalid) invalid->ThrowIfInvalid();
-                        bool hit = false;
-                        for (const WildcardPattern& p : patterns)
-                            if (p.Matches(name)) {
-                                hit = true;
-                                break;
-                            }
-                        if (hit) {
-                            if (app.FileListCount == 0) {
-                                list.Names[0] = name;
-                                list.DirIdx[0] = int32_t(d);
-                            } else {
-                                list.Names.append(name);
-                                list.DirIdx.append(int32_t(d));
-                            }
-                            ++app.FileListCount;
+                } else if ((kind == EntryKind::File || kind == EntryKind::Unreadable) && !IsOwnTemporaryName(raw)) {
+                    const QString name = DecodeFileName(QByteArrayView(raw, rawSize));
+                    if (invalid) invalid->ThrowIfInvalid();
+                    bool hit = false;
+                    for (const WildcardPattern& p : patterns)
+                        if (p.Matches(name)) {
+                            hit = true;
+                            break;
                         }
+                    if (hit && (kind == EntryKind::Unreadable || tooLong(folderBytes.size() + rawSize))) {
+                        list.Unsearched.append(folder + name);
+                    } else if (hit) {
+                        if (app.FileListCount == 0) {
+                            list.Names[0] = name;
+                            list.DirIdx[0] = int32_t(d);
+                        } else {
+                            list.Names.append(name);
+                            list.DirIdx.append(int32_t(d));
+                        }
+                        ++app.FileListCount;
                     }
                 }
                 if (++entries == kEntriesPerYield) {
                     ui.Yield();
                     entries = 0;
                 }
-                e = readdir(dir.get());
                 if (app.StopRequested) break;
+                errno = 0;
+                e = readdir(dir.get());
+                // A folder that fails part way through was not searched whole.
+                if (!e && errno != 0) list.Unsearched.append(folder);
             }
         }
         ++d;

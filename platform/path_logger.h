@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class UiSink;
@@ -60,13 +61,19 @@ bool MatchesPattern(const QString& name, const QString& pattern);
 
 // Collects every file in StartFolder (and, with Recurse, in every folder below it, breadth-first
 // in the file system's own order) whose name matches at least one of the ";"-separated patterns
-// of Filter (each trimmed of leading and trailing spaces). Folders are never listed; symbolic
-// links to folders are not followed, FIFOs, sockets and devices are skipped, and a folder that
-// cannot be listed is skipped silently. Names each folder through ui.SetStatusText, calls
-// ui.Yield once per 100 entries and ends the scan when App().StopRequested is set. An empty
-// Filter shows "Please select a file filter." and leaves `list` as it was. Sets
-// App().FileListCount. An invalid pattern throws VbError at the first file met.
+// of Filter (each trimmed of leading and trailing spaces). Folders and the program's own
+// temporary files (IsOwnTemporaryName) are never listed; symbolic links to folders are not followed, FIFOs, sockets and
+// devices are skipped. Names are the file system's bytes through DecodeFileName (platform/file_name.h), so a name that
+// is not valid UTF-8 is listed too. A folder that cannot be opened or read to its end, and a folder or file whose path
+// is longer than the system accepts (PATH_MAX), goes to list.Unsearched: full path, a folder ending in "/". Names each
+// folder through ui.SetStatusText, calls ui.Yield once per 100 entries and ends the scan when App().StopRequested is
+// set. An empty Filter shows "Please select a file filter." and leaves `list` as it was. Sets App().FileListCount. An
+// invalid pattern throws VbError at the first file met.
 void BuildFileList(const QString& StartFolder, FileList& list, bool Recurse, const QString& Filter, UiSink& ui);
+
+// Test seam: when set, a folder whose path the hook answers with a non-zero error number fails to
+// open with that error.
+void SetFolderOpenFaultForTest(std::function<int(const QString& folder)> fault);
 
 // `s` up to, not including, its first NUL character; `s` itself when it holds none.
 QString TrimAtNull(const QString& s);

@@ -1,9 +1,15 @@
 #include "platform/reg_api.h"
 #include "platform/ansi_codec.h"
+#include "platform/text_codec.h"
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -15,9 +21,11 @@
 #include <unordered_map>
 #include <vector>
 
-// Hive files are UTF-8 text: each ANSI byte of a name or text is written as the character it
-// decodes to, so every byte survives a round trip. A file holding a character that
-// Windows-1252 lacks cannot be read back byte for byte and counts as unparseable.
+// Hive files are UTF-8 text. Key and value names are ANSI bytes, each written as the character
+// it decodes to, so every byte survives a round trip. A text value (REG_SZ) is UTF-8 bytes and
+// appears as its characters; a text value whose bytes are not valid UTF-8 is written as a byte
+// list. A hive written when text values were ANSI bytes holds the characters those bytes stood
+// for, so it loads as the same texts.
 
 namespace {
 
@@ -33,6 +41,7 @@ struct Node : std::enable_shared_from_this<Node> {
     Node* parent = nullptr;
     std::map<QByteArray, std::shared_ptr<Node>> subkeys;  // by folded name, the enumeration order
     std::vector<Value> values;                            // in the order first written
+    QHash<QByteArray, size_t> valueIndex;                 // folded name -> position in values
     bool deleted = false;
 };
 
@@ -121,10 +130,8 @@ Node* AddSubkey(Node& node, const QByteArray& name) {
 }
 
 Value* FindValue(Node& node, const QByteArray& name) {
-    const QByteArray folded = Fold(name);
-    for (Value& v : node.values)
-        if (v.folded == folded) return &v;
-    return nullptr;
+    const auto it = node.valueIndex.constFind(Fold(name));
+    return it == node.valueIndex.cend() ? nullptr : &node.values[*it];
 }
 
 void SetValue(Node& node, const QByteArray& name, DWORD type, QByteArray data) {
@@ -132,9 +139,21 @@ void SetValue(Node& node, const QByteArray& name, DWORD type, QByteArray data) {
     if (!v) {
         node.values.push_back(Value{name, Fold(name), type, {}});
         v = &node.values.back();
+        node.valueIndex.insert(v->folded, node.values.size() - 1);
     }
     v->type = type;
     v->data = std::move(data);
+}
+
+bool RemoveValue(Node& node, const QByteArray& name) {
+    const auto it = node.valueIndex.constFind(Fold(name));
+    if (it == node.valueIndex.cend()) return false;
+    const size_t at = *it;
+    node.values.erase(node.values.begin() + qsizetype(at));
+    node.valueIndex.erase(it);
+    for (auto& position : node.valueIndex)
+        if (position > at) --position;
+    return true;
 }
 
 // ---- hive files ----
@@ -172,9 +191,9 @@ bool ReadQuoted(const QString& s, qsizetype& pos, QString& out) {
     return false;
 }
 
-void AppendQuoted(QString& out, const QByteArray& ansi) {
+void AppendQuoted(QString& out, const QString& text) {
     out += u'"';
-    for (QChar c : DecodeAnsi(ansi)) {
+    for (QChar c : text) {
         if (c == u'\\' || c == u'"') out += u'\\';
         out += c;
     }
@@ -186,7 +205,8 @@ bool ParseData(const QString& d, DWORD& type, QByteArray& data) {
     if (d.startsWith(u'"')) {
         qsizetype pos = 0;
         QString text;
-        if (!ReadQuoted(d, pos, text) || pos != d.size() || !EncodeAnsi(text, data)) return false;
+        if (!ReadQuoted(d, pos, text) || pos != d.size()) return false;
+        data = EncodeUtf8(text);
         type = REG_SZ;
         data.append('\0');
         return true;
@@ -275,19 +295,20 @@ bool ParseHive(const QByteArray& bytes, const Hive& hive, Node& top) {
     return true;
 }
 
-// A text value that the quoted form holds: text without NUL or line break, then one NUL.
+// A text value that the quoted form holds: UTF-8 text without NUL or line break, then one NUL.
 bool IsPlainText(const QByteArray& data) {
-    return !data.isEmpty() && data.indexOf('\0') == data.size() - 1 && !data.contains('\r') && !data.contains('\n');
+    return !data.isEmpty() && data.indexOf('\0') == data.size() - 1 && !data.contains('\r') && !data.contains('\n') &&
+           IsValidUtf8(QByteArrayView(data).chopped(1));
 }
 
 void AppendKey(QString& out, const QString& path, const Node& node) {
     out += u'[' + path + QStringLiteral("]\n");
     for (const Value& v : node.values) {
         if (v.name.isEmpty()) out += u'@';
-        else AppendQuoted(out, v.name);
+        else AppendQuoted(out, DecodeAnsi(v.name));
         out += u'=';
         if (v.type == REG_SZ && IsPlainText(v.data)) {
-            AppendQuoted(out, v.data.left(v.data.size() - 1));
+            AppendQuoted(out, QString::fromUtf8(v.data.constData(), v.data.size() - 1));
         } else if (v.type == REG_DWORD && v.data.size() == 4) {
             DWORD n = 0;
             for (int i = 0; i < 4; ++i) n |= DWORD(uchar(v.data[i])) << (8 * i);
@@ -314,13 +335,46 @@ std::shared_ptr<Node> NewTop(const Hive& hive) {
     return top;
 }
 
+// A hive file larger than this is not one the program wrote: it counts as corrupt.
+constexpr qsizetype kHiveSizeLimit = 16 * 1024 * 1024;
+
+enum class HiveRead { Missing, Read, Unusable };
+
+// The bytes of a hive file. It is opened without blocking and must be a regular file of at most
+// kHiveSizeLimit bytes, so a FIFO or a device in its place neither hangs the start nor fills
+// memory.
+HiveRead ReadHiveFile(const QString& file, QByteArray& bytes) {
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT ? HiveRead::Missing : HiveRead::Unusable;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kHiveSizeLimit) return HiveRead::Unusable;
+    bytes.resize(qsizetype(st.st_size) + 1);  // one byte more shows a file that grew past its size
+    qsizetype filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return HiveRead::Unusable;
+        if (n == 0) break;
+        filled += n;
+        if (filled > kHiveSizeLimit) return HiveRead::Unusable;
+        if (filled == bytes.size()) bytes.resize(qMin(bytes.size() * 2, kHiveSizeLimit + 1));
+    }
+    bytes.truncate(filled);
+    return HiveRead::Read;
+}
+
 void Load(Hive& hive) {
     if (hive.top) return;
     hive.file = HiveFile(hive);
     hive.top = NewTop(hive);
-    QFile f(hive.file);
-    if (!f.exists()) return;
-    if (!f.open(QIODevice::ReadOnly) || !ParseHive(f.readAll(), hive, *hive.top)) {
+    QByteArray bytes;
+    const HiveRead read = ReadHiveFile(hive.file, bytes);
+    if (read == HiveRead::Missing) return;
+    if (read == HiveRead::Unusable || !ParseHive(bytes, hive, *hive.top)) {
         hive.top = NewTop(hive);
         hive.moveAside = true;
     }
@@ -534,26 +588,19 @@ LONG RegDeleteKeyA(HKEY key, const QByteArray& subKey) {
 LONG RegDeleteValueA(HKEY key, const QByteArray& valueName) {
     OpenKey k;
     if (LONG rc = Resolve(key, k)) return rc;
-    const QByteArray folded = Fold(CName(valueName));
-    auto& values = k.node->values;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        if (it->folded == folded) {
-            values.erase(it);
-            k.hive->dirty = true;
-            return ERROR_SUCCESS;
-        }
-    }
-    return ERROR_FILE_NOT_FOUND;
+    if (!RemoveValue(*k.node, CName(valueName))) return ERROR_FILE_NOT_FOUND;
+    k.hive->dirty = true;
+    return ERROR_SUCCESS;
 }
 
 namespace {
-// The value of an environment variable in ANSI bytes; false when it is not set or Windows-1252
-// cannot hold it.
+// The value of an environment variable as the environment holds it (text is UTF-8 bytes on
+// both sides); false when it is not set.
 bool EnvironmentValue(const QByteArray& name, QByteArray& value) {
     if (name.isEmpty() || name.contains('=')) return false;
-    const QByteArray key = DecodeAnsi(name).toLocal8Bit();
-    if (!qEnvironmentVariableIsSet(key.constData())) return false;
-    return EncodeAnsi(qEnvironmentVariable(key.constData()), value);
+    if (!qEnvironmentVariableIsSet(name.constData())) return false;
+    value = qgetenv(name.constData());
+    return true;
 }
 }  // namespace
 

@@ -6,13 +6,16 @@
 // over a registry kept in memory and stored one text file per root key ("REGEDIT4" format) under
 // the user's configuration folder: <config>/Scrivelmoor/registry/HKEY_CURRENT_USER.reg and so on.
 //
-// Names, paths and text cross this boundary as ANSI (Windows-1252) bytes; a name ends at its
-// first NUL byte, as a C string would. Key and value names compare without regard to case.
+// Names and paths cross this boundary as ANSI (Windows-1252) bytes, text data as UTF-8 bytes; a
+// name ends at its first NUL byte, as a C string would. Key and value names compare without
+// regard to case.
 // Subkeys enumerate in name order, values in the order they were first written.
 //
 // A hive is read when first needed and kept for the process. A changed hive is written to disk
 // (atomically, mode 0600) when a handle on it is closed and after a key is deleted; a hive file
-// that cannot be parsed is moved aside ("<file>.corrupt-<time>") before a new one is written.
+// that cannot be parsed is moved aside ("<file>.corrupt-<time>") before a new one is written. So
+// is one that is not a regular file or is larger than 16 MiB; the file is opened without
+// blocking. Loading takes time in proportion to the file's size.
 //
 // Every key grants every access, so the functions take no access mask, and the parameters that
 // have no meaning here (reserved words, class names, security attributes, last-write times) are
@@ -101,8 +104,8 @@ LONG RegDeleteKeyA(HKEY key, const QByteArray& subKey);
 LONG RegDeleteValueA(HKEY key, const QByteArray& valueName);
 
 // Replaces each %NAME% by the value of the environment variable NAME (names are matched
-// exactly); a reference to a variable that is not set, or whose value Windows-1252 cannot hold,
-// stays as written. Returns the size of the result in bytes including its terminator, and writes
+// exactly); a reference to a variable that is not set stays as written. Values are taken as the
+// environment holds them (UTF-8 bytes). Returns the size of the result in bytes including its terminator, and writes
 // the result (with its terminator) only when `size` is at least that.
 DWORD ExpandEnvironmentStringsA(const QByteArray& src, char* dst, DWORD size);
 

@@ -1,4 +1,5 @@
 #include "platform/safe_write.h"
+#include "platform/file_name.h"
 #include "platform/file_functions.h"
 #include "platform/vb_error.h"
 #include <QFile>
@@ -202,8 +203,8 @@ bool StillAsRead(const QByteArray& path, const FileIdentity& asRead) {
 enum class BackupKind { None, Linked, Copied, Moved };
 
 BackupKind MakeBackupOf(const QString& path, const QString& backupPath) {
-    const QByteArray from = QFile::encodeName(path);
-    const QByteArray to = QFile::encodeName(backupPath);
+    const QByteArray from = EncodeFileName(path);
+    const QByteArray to = EncodeFileName(backupPath);
     struct stat st;
     if (::lstat(from.constData(), &st) != 0) return BackupKind::None;
     if (S_ISLNK(st.st_mode)) return CopyFileKeepingAttributes(from, to) ? BackupKind::Copied : BackupKind::None;
@@ -270,7 +271,7 @@ SaveResult SaveInPlace(const QString& path, const QByteArray& target, const QByt
     const bool toBackup = !backupPath.isEmpty();
     if (toBackup) {
         ClearBackupName(backupPath);
-        copy = QFile::encodeName(backupPath);
+        copy = EncodeFileName(backupPath);
         if (Faulted(WriteStage::Copy) || !CopyFileKeepingAttributes(target, copy))
             return Outcome(SaveResult::Outcome::BackupFailed);
     } else {
@@ -361,7 +362,7 @@ int AtomicRewrite::TryPrepare(const QByteArray& bytes) {
     };
     if (!temp_.isEmpty()) return fail(EBUSY);
     keptIdentity_ = true;
-    const QByteArray given = QFile::encodeName(path_);
+    const QByteArray given = EncodeFileName(path_);
     struct stat st;
     bool exists = false;
     if (const int err = Resolve(given, target_, st, exists)) return fail(err);
@@ -424,7 +425,7 @@ SaveResult SaveOverFile(const QString& path, const QByteArray& bytes, const File
     QByteArray target;
     struct stat st;
     bool exists = false;
-    const int err = Resolve(QFile::encodeName(path), target, st, exists);
+    const int err = Resolve(EncodeFileName(path), target, st, exists);
     // A file that is gone, or no longer the regular file that was read, was changed by another program.
     if (err == ENOENT || (!err && (!exists || !S_ISREG(st.st_mode) || !asRead.SameAs(st))))
         return Outcome(SaveResult::Outcome::Changed);
@@ -440,7 +441,7 @@ SaveResult SaveOverFile(const QString& path, const QByteArray& bytes, const File
     if (!StillAsRead(target, asRead)) return Outcome(SaveResult::Outcome::Changed);
 
     BackupKind backup = BackupKind::None;
-    const QByteArray backupName = QFile::encodeName(backupPath);
+    const QByteArray backupName = EncodeFileName(backupPath);
     if (!backupPath.isEmpty()) {
         ClearBackupName(backupPath);
         backup = MakeBackupOf(path, backupPath);

@@ -113,6 +113,7 @@ TEST_F(CRegistryTest, ReadStringGivesTheStoredBytesAsText) {
     SetRaw(raw, "NoBytes", REG_SZ, {});
     SetRaw(raw, "Dword", REG_DWORD, Bytes({'h', 'i', 0, 0}));
     SetRaw(raw, "Ansi", REG_SZ, QByteArray("\x80\x9f", 3));
+    SetRaw(raw, "Utf8", REG_SZ, QByteArray("caf\xc3\xa9 \xe2\x86\x92", 10));
 
     struct Case {
         QString name, text;
@@ -122,12 +123,15 @@ TEST_F(CRegistryTest, ReadStringGivesTheStoredBytesAsText) {
                           {"Abc", "abc"},
                           {"Lone", kNul},
                           {"NoBytes", ""},
-                          {"Dword", QString("hi") + kNul + kNul},  // any kind reads as bytes
-                          {"Ansi", QStringLiteral("\u20ac\u0178")}};
+                          {"Dword", QString("hi") + kNul + kNul},    // any kind reads as bytes
+                          {"Ansi", QStringLiteral("\u20ac\u0178")},  // not UTF-8: Windows-1252
+                          {"Utf8", QStringLiteral("caf\u00e9 \u2192")}};
     for (const Case& c : cases) EXPECT_EQ(reg.ReadString(c.name), c.text) << c.name.toStdString();
 
-    EXPECT_FALSE(reg.WriteString(QStringLiteral("\u0101"), "Wide"));  // Windows-1252 lacks it
-    EXPECT_EQ(QueryRaw(raw, "Wide").rc, ERROR_FILE_NOT_FOUND);
+    // Text is stored as UTF-8, so any character is kept.
+    EXPECT_TRUE(reg.WriteString(QStringLiteral("\u0101\U0001F600"), "Wide"));
+    EXPECT_EQ(QueryRaw(raw, "Wide").data, QByteArray("\xc4\x81\xf0\x9f\x98\x80", 7));
+    EXPECT_EQ(reg.ReadString("Wide"), QStringLiteral("\u0101\U0001F600"));
 }
 
 TEST_F(CRegistryTest, GetValueInfoMapsTypesToKindsAndSizes) {

@@ -1,4 +1,5 @@
 #include "platform/file_functions.h"
+#include "platform/file_name.h"
 #include "platform/shell.h"
 #include "tests/test_support.h"
 #include <QDir>
@@ -159,4 +160,19 @@ TEST_F(FileFunctionsTest, ShellOpenWithPassesThePathAsOneArgument) {
     ASSERT_EQ(shell.calls.size(), 1);
     EXPECT_EQ(shell.calls[0].program, "/usr/bin/editor");
     EXPECT_EQ(shell.calls[0].args, QStringList{file});
+}
+
+TEST_F(FileFunctionsTest, ANameThatIsNotUtf8ReachesTheShellAsItsOwnFile) {
+    const QByteArray raw = QFile::encodeName(P("")) + "caf\xe9 #1.html";
+    FILE* f = fopen(raw.constData(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    const QString name = DecodeFileName(raw);
+    ShellRecorder shell(true);
+    EXPECT_TRUE(FileExists(name));
+    EXPECT_TRUE(ShellOpen(name));
+    // Arguments reach a program as UTF-8, which would name another file.
+    EXPECT_FALSE(ShellOpenWith("/usr/bin/editor", name));
+    ASSERT_EQ(shell.calls.size(), 1);
+    EXPECT_EQ(EncodeFileName(shell.calls[0].args.value(0)), raw);
 }

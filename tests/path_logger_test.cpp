@@ -6,6 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <vector>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -279,20 +286,102 @@ TEST_F(PathLoggerTest, LinksFifosAndUndecodableNames) {
     ASSERT_EQ(symlink(path(""), path("self.txt")), 0);
     ASSERT_EQ(mkfifo(path("pipe.txt"), 0644), 0);
     Make(QString::fromUtf8("caf\xc3\xa9.txt"));
-    // Bytes that are not UTF-8: the temporary folder cannot remove what it cannot name, so the
-    // test removes the file itself, also when it fails.
-    const QByteArray raw = path("") + "bad\xff.txt";
+    // Bytes that are not UTF-8, in a file name and in a folder name (Latin-1 "caf\xe9"). The
+    // temporary folder cannot remove what it cannot name, so the test removes them itself, also
+    // when it fails.
     struct RemoveRaw {
-        QByteArray path;
-        ~RemoveRaw() { ::unlink(path.constData()); }
-    } removeRaw{raw};
-    FILE* f = fopen(raw.constData(), "w");
-    ASSERT_NE(f, nullptr);
-    fclose(f);
+        QByteArray root;
+        ~RemoveRaw() {
+            ::unlink(root + "bad\xff.txt");
+            ::unlink(root + "caf\xe9/in.txt");
+            ::rmdir(root + "caf\xe9");
+        }
+    } removeRaw{path("")};
+    {
+        ASSERT_EQ(mkdir(path("") + "caf\xe9", 0755), 0);
+        for (const QByteArray raw : {path("") + "bad\xff.txt", path("") + "caf\xe9/in.txt"}) {
+            FILE* f = fopen(raw.constData(), "w");
+            ASSERT_NE(f, nullptr);
+            fclose(f);
+        }
+    }
     const FileList list = Build("*.txt", true);
+    const QString latin1Folder = QStringLiteral("caf") + QChar(0xDCE9) + u'/';
     EXPECT_EQ(Sorted(RelativePaths(list, root)),
-              Sorted({"a.txt", "link.txt", "sub/b.txt", QString::fromUtf8("caf\xc3\xa9.txt")}));
-    EXPECT_EQ(list.Dirs, QStringList({root, root + "sub/"}));
+              Sorted({"a.txt",
+                      "link.txt",
+                      "sub/b.txt",
+                      QString::fromUtf8("caf\xc3\xa9.txt"),
+                      QStringLiteral("bad") + QChar(0xDCFF) + ".txt",
+                      latin1Folder + "in.txt"}));
+    EXPECT_EQ(Sorted(list.Dirs), Sorted({root, root + "sub/", root + latin1Folder}));
+    EXPECT_TRUE(list.Unsearched.isEmpty());
+}
+
+namespace {
+
+// Removes a folder tree by descriptors, so paths beyond the system's limit go too.
+void RemoveTreeAt(int parent, const char* name) {
+    const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        unlinkat(parent, name, 0);
+        return;
+    }
+    DIR* dir = fdopendir(fd);
+    std::vector<std::string> names;
+    while (const dirent* e = readdir(dir))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    for (const std::string& n : names) RemoveTreeAt(fd, n.c_str());
+    closedir(dir);
+    unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+}  // namespace
+
+TEST_F(PathLoggerTest, WhatCannotBeSearchedIsNamedInTheOrderMet) {
+    Make("a.txt");
+    Make("locked/x.txt");
+    Make("open/y.txt");
+    // A chain of folders whose deepest one has a path of PATH_MAX - 100 bytes: a file name of 100
+    // bytes or a child folder makes a path the system refuses, a name of 99 bytes still fits.
+    const QByteArray rootBytes = QFile::encodeName(root);
+    const qsizetype target = PATH_MAX - 100;
+    const qsizetype links = (target - rootBytes.size() - 2) / 201;
+    const qsizetype first = target - rootBytes.size() - 1 - links * 201;
+    ASSERT_GE(first, 1);
+    int fd = open(rootBytes.constData(), O_RDONLY | O_DIRECTORY);
+    QByteArray deep = rootBytes;
+    for (qsizetype k = 0; k <= links; ++k) {
+        const QByteArray part(k == 0 ? first : 200, 'd');
+        ASSERT_EQ(mkdirat(fd, part.constData(), 0755), 0);
+        const int next = openat(fd, part.constData(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+        ASSERT_GE(fd, 0);
+        deep += part + '/';
+    }
+    ASSERT_EQ(deep.size(), target);
+    const QByteArray fits = QByteArray(95, 'f') + ".txt", refused = QByteArray(96, 'f') + ".txt";
+    for (const QByteArray& name : {fits, refused}) close(openat(fd, name.constData(), O_CREAT | O_WRONLY, 0644));
+    ASSERT_EQ(mkdirat(fd, QByteArray(200, 'e').constData(), 0755), 0);
+    close(fd);
+
+    SetFolderOpenFaultForTest([&](const QString& folder) { return folder == root + "locked/" ? EACCES : 0; });
+    const FileList list = Build("*.txt", true);
+    SetFolderOpenFaultForTest({});
+    const QString deepPath = QFile::decodeName(deep);
+    // The locked folder is met first (one level down); the deepest folder's two entries come in
+    // the file system's order.
+    ASSERT_EQ(list.Unsearched.size(), 3);
+    EXPECT_EQ(list.Unsearched[0], root + "locked/");
+    EXPECT_EQ(Sorted(list.Unsearched.mid(1)),
+              Sorted({deepPath + QString(200, 'e') + '/', deepPath + QString(refused)}));
+    const QStringList listed = RelativePaths(list, root);
+    EXPECT_TRUE(listed.contains("a.txt"));
+    EXPECT_TRUE(listed.contains("open/y.txt"));
+    EXPECT_TRUE(listed.contains((deepPath + QString(fits)).mid(root.size())));
+    EXPECT_EQ(listed.size(), 3);
+    RemoveTreeAt(AT_FDCWD, rootBytes + QByteArray(first, 'd'));
 }
 
 TEST_F(PathLoggerTest, TheProgramsOwnTemporaryFilesAreNeverListed) {

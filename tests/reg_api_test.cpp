@@ -178,8 +178,8 @@ TEST(RegApi, ExpandsEnvironmentReferences) {
                           {"%SCRIV_UNSET%SCRIV_X%", "%SCRIV_UNSET%SCRIV_X%"},
                           {"%%", "%%"},
                           {"50% off", "50% off"},
-                          {"%SCRIV_WIDE%", "%SCRIV_WIDE%"},
-                          {"%SCRIV_EURO%", "\x80"},
+                          {"%SCRIV_WIDE%", "\xc4\x81"},  // values as the environment holds them
+                          {"%SCRIV_EURO%", "\xe2\x82\xac"},
                           {"", ""}};
     for (const Case& c : cases) {
         const DWORD needed = ExpandEnvironmentStringsA(c.in, nullptr, 0);
@@ -203,7 +203,8 @@ TEST(RegApi, HiveFileHoldsEachFormExactly) {
         SetRaw(k.key, "dword", REG_DWORD, Bytes({0x0a, 0, 0, 0x80}));
         SetRaw(k.key, "none", REG_NONE, {});
         SetRaw(k.key, "big type", 0x12345678, Bytes({0xff}));
-        SetRaw(k.key, QByteArray("\x80\xe9", 2), REG_SZ, QByteArray("\x9f\xff\x81", 4));
+        SetRaw(k.key, QByteArray("\x80\xe9", 2), REG_SZ, QByteArray("\x9f\xff\x81", 4));  // not UTF-8
+        SetRaw(k.key, "utf8", REG_SZ, QByteArray("caf\xc3\xa9 \xe2\x86\x92", 10));
         SetRaw(k.key, {}, REG_SZ, QByteArray("d", 2));
         HKEY empty = 0;
         RegCreateKeyExA(k.key, "Empty", &empty, nullptr);
@@ -221,7 +222,8 @@ TEST(RegApi, HiveFileHoldsEachFormExactly) {
         "\"dword\"=dword:8000000a\n"
         "\"none\"=hex(0):\n"
         "\"big type\"=hex(12345678):ff\n"
-        "\"\u20ac\u00e9\"=\"\u0178\u00ff\u0081\"\n"
+        "\"\u20ac\u00e9\"=hex(1):9f,ff,81,00\n"
+        "\"utf8\"=\"caf\u00e9 \u2192\"\n"
         "@=\"d\"\n\n"
         "[HKEY_CURRENT_USER\\Software\\Forms\\Empty]\n\n");
     EXPECT_EQ(QString::fromUtf8(ReadFileBytes(HiveFilePath())), expected);
@@ -348,7 +350,7 @@ TEST(RegApi, AnUnparseableHiveIsMovedAsideBeforeANewOneIsWritten) {
         "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=hex:01,zz\n",
         "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n",
         "REGEDIT4\n[HKEY_CURRENT_USER\\\\A]\n",
-        "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"\xc4\x81\"\n",  // a character Windows-1252 lacks
+        "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"\xc4\x81\"=\"x\"\n",  // a name Windows-1252 lacks
         "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"\xff\xfe\"\n",  // not UTF-8
     };
     const QString file = HiveFilePath();

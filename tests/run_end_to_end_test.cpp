@@ -171,17 +171,6 @@ TEST_F(RunTest, InputChecksComeInOrderAndChangeNothing) {
          missing,
          "Missing or invalid start location",
          QMessageBox::Information},
-        {"replacement outside Windows-1252",
-         false,
-         false,
-         true,
-         "cat",
-         "c\u0101t",
-         "*.txt",
-         root,
-         "The replacement text contains the character \"\u0101\", which cannot be saved in Windows-1252 text files. No "
-         "file was changed.",
-         QMessageBox::Information},
     };
     WriteFiveFiles(root);
     SetInputs("cat");

@@ -19,7 +19,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -368,21 +370,43 @@ TEST_F(SettingsStore, NumbersAreReadFromTheLeadingDecimalNumber) {
     }
 }
 
-TEST_F(SettingsStore, AFailedReadShowsTheMessageAndEndsTheLoadThere) {
+TEST_F(SettingsStore, AValueThatCannotBeReadKeepsItsDefaultAndTheLoadGoesOn) {
     struct Case {
         const char* what;
         QList<QPair<QString, QString>> values;
-        bool scanSubLoaded, placed;
+        int32_t linePrev, endPrev, midPrev, fsize;
+        bool placed;  // the whole stored placement applies
     };
+    const QList<QPair<QString, QString>> later = {{"ScanSub", "0"}, {"Baks", "0"}, {"Fsize", " 12"}};
     const Case cases[] = {
-        {"a number beyond 32 bits", {{"Find0", "f"}, {"EndPrev", "99999999999"}}, false, false},
+        {"a number out of range between the values",
+         QList<QPair<QString, QString>>{{"Find0", "f"}, {"EndPrev", " 7"}, {"LinePrev", "1e99"}} + later,
+         100,
+         7,
+         0,
+         12,
+         false},
+        {"two numbers beyond 32 bits, one message",
+         QList<QPair<QString, QString>>{{"Find0", "f"}, {"EndPrev", "99999999999"}, {"MidPrev", "-99999999999"}} +
+             later,
+         100,
+         25,
+         50,
+         12,
+         false},
         {"WinMax missing while WinTop is present",
-         QList<QPair<QString, QString>>{{"Find0", "f"}} + kPlacedValues,
-         true,
+         QList<QPair<QString, QString>>{{"Find0", "f"}} + later + kPlacedValues,
+         100,
+         0,
+         0,
+         12,
          true},
         {"WinMax not a number",
-         QList<QPair<QString, QString>>{{"Find0", "f"}, {"WinMax", "yes"}} + kPlacedValues,
-         true,
+         QList<QPair<QString, QString>>{{"Find0", "f"}, {"WinMax", "yes"}} + later + kPlacedValues,
+         100,
+         0,
+         0,
+         12,
          true},
     };
     for (const Case& c : cases) {
@@ -394,8 +418,14 @@ TEST_F(SettingsStore, AFailedReadShowsTheMessageAndEndsTheLoadThere) {
         EXPECT_EQ(boxes.seen[0].text, "Error reading settings from system registry.");
         EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Warning);
         EXPECT_EQ(boxes.seen[0].title, "Scrivelmoor");
-        EXPECT_EQ(Items(form->FindText), QStringList{"f"});  // loaded before the failure
-        EXPECT_EQ(App().ScanSub, c.scanSubLoaded);           // on when loaded, off at start
+        EXPECT_EQ(Items(form->FindText), QStringList{"f"});
+        EXPECT_EQ(App().LinePrev, c.linePrev);
+        EXPECT_EQ(App().EndPrev, c.endPrev);
+        EXPECT_EQ(App().MidPrev, c.midPrev);
+        // The values after the bad one still load.
+        EXPECT_FALSE(App().ScanSub);
+        EXPECT_FALSE(App().Baks);
+        EXPECT_EQ(App().Fsize, c.fsize);
         if (c.placed) ExpectPlacement(kPlaced);
         EXPECT_EQ(form->windowState(), Qt::WindowNoState);
         ASSERT_NO_FATAL_FAILURE(Discard());
@@ -404,6 +434,21 @@ TEST_F(SettingsStore, AFailedReadShowsTheMessageAndEndsTheLoadThere) {
         reg.OpenKey("HKEY_CURRENT_USER\\Software\\Tessavorn");
         reg.DeleteKey("Scrivelmoor");
     }
+}
+
+TEST_F(SettingsStore, APlacementValueThatCannotBeReadLeavesOnlyThatOneAsDesigned) {
+    QList<QPair<QString, QString>> values = kPlacedValues;
+    values[0].second = "1e99";  // WinTop
+    values << QPair<QString, QString>{"WinMax", "0"};
+    SeedSettings(values);
+    BoxAnswerer boxes;
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    ASSERT_EQ(boxes.seen.size(), 1);
+    EXPECT_LT(OuterTopTwips(form), 1000);  // where the platform put the window
+    EXPECT_EQ(OuterLeftTwips(form), kPlaced.left);
+    EXPECT_EQ(OuterWidthTwips(form), kPlaced.width);
+    EXPECT_EQ(OuterHeightTwips(form), kPlaced.height);
+    EXPECT_EQ(TwipsTop(form->DragLine), kPlaced.dragLine);
 }
 
 TEST_F(SettingsStore, AMaximizedExitBeforeAnyNormalOneRestoresNeitherStateNorSplitter) {
@@ -515,24 +560,79 @@ TEST_F(SettingsStore, ExitAndTheCloseBoxLeaveTheSameValues) {
     EXPECT_EQ(StoredKey().Dump(), afterExit);
 }
 
-TEST_F(SettingsStore, ATextTheRegistryCannotHoldIsStoredEmpty) {
+TEST_F(SettingsStore, HistoryEntriesWithAnyCharacterSurviveExitAndANewStart) {
+    const QString naive = QStringLiteral("na\u00efve \u2192 ok");
+    const QString folder = QStringLiteral("/tmp/\u65e5\u672c \U0001F600");
     ASSERT_NO_FATAL_FAILURE(Start());
-    for (const char* t : {"old1", "old0"}) AddComboHistory(t, form->FindText);
-    ASSERT_NO_FATAL_FAILURE(Exit());
-    ASSERT_NO_FATAL_FAILURE(Restart());
-    AddComboHistory(QStringLiteral("\u00fc ok"), form->FindText);
-    AddComboHistory(QStringLiteral("\u65e5\u672c"), form->FindText);  // outside Windows-1252
-    form->StartDir->setEditText(QStringLiteral("/tmp/\u65e5\u672c"));
+    AddComboHistory("old", form->FindText);
+    AddComboHistory(naive, form->FindText);
+    AddComboHistory(naive, form->RepText);
+    form->StartDir->setEditText(folder);
     ASSERT_NO_FATAL_FAILURE(Exit());
     {
         StoredKey key;
-        EXPECT_EQ(key["Find0"], kStoredEmpty);  // not the older entry 0
-        EXPECT_EQ(key["Find1"], QStringLiteral("\u00fc ok"));
-        EXPECT_EQ(key["LastDir"], kStoredEmpty);
+        EXPECT_EQ(key["Find0"], naive);
+        EXPECT_EQ(key["LastDir"], folder);
     }
+    // The hive file shows the texts as their characters.
+    const QString hive = QString::fromUtf8(ReadFileBytes(HiveFilePath()));
+    EXPECT_TRUE(hive.contains(QStringLiteral("\"Find0\"=\"") + naive + '"'));
     ASSERT_NO_FATAL_FAILURE(Restart());
-    EXPECT_EQ(Items(form->FindText), QStringList({QStringLiteral("\u00fc ok"), "old0", "old1"}));
-    EXPECT_EQ(form->StartDir->currentText(), "");
+    EXPECT_EQ(Items(form->FindText), QStringList({naive, "old"}));
+    EXPECT_EQ(Items(form->RepText), QStringList{naive});
+    EXPECT_EQ(form->StartDir->currentText(), folder);
+}
+
+TEST_F(SettingsStore, AHiveWrittenWithAnsiTextStillLoads) {
+    // Text values were Windows-1252 bytes, written to the file as the characters they stand for;
+    // a value stored as bytes that are not UTF-8 reads as Windows-1252.
+    WriteFile(HiveFilePath(),
+              "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Tessavorn\\Scrivelmoor]\n"
+              "\"Find0\"=\"caf\xc3\xa9 \xe2\x82\xac\"\n"
+              "\"Find1\"=hex(1):4d,fc,6c,6c,65,72,00\n"
+              "\"LinePrev\"=\" 40\"\n");
+    RegResetForTest();
+    BoxAnswerer boxes;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_FALSE(splashArmed);
+    EXPECT_EQ(Items(form->FindText), QStringList({QStringLiteral("caf\u00e9 \u20ac"), QStringLiteral("M\u00fcller")}));
+    EXPECT_EQ(App().LinePrev, 40);
+    EXPECT_TRUE(boxes.seen.isEmpty());
+}
+
+TEST_F(SettingsStore, AHiveThatIsNoRegularFileOrTooLargeIsMovedAsideWithoutHanging) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const QString& f) { ASSERT_EQ(mkfifo(QFile::encodeName(f).constData(), 0600), 0); }},
+        {"a link to /dev/zero", [](const QString& f) { ASSERT_TRUE(QFile::link("/dev/zero", f)); }},
+        {"a file above 16 MiB",
+         [](const QString& f) {
+             QByteArray big = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Tessavorn\\Scrivelmoor]\n";
+             while (big.size() <= 16 * 1024 * 1024) big += "\"x\"=\"" + QByteArray(1000, 'a') + "\"\n";
+             WriteFile(f, big);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QFileInfo hive(HiveFilePath());
+        QDir(hive.absolutePath()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(hive.absolutePath()));
+        ASSERT_NO_FATAL_FAILURE(c.make(hive.filePath()));
+        BoxAnswerer boxes;
+        ASSERT_NO_FATAL_FAILURE(Restart());
+        EXPECT_TRUE(splashArmed);  // a first run
+        EXPECT_EQ(Items(form->FilterCombo), kDefaultFilters);
+        AddComboHistory("kept", form->FindText);
+        ASSERT_NO_FATAL_FAILURE(Exit());
+        const QStringList aside =
+            hive.dir().entryList({hive.fileName() + ".corrupt*"}, QDir::AllEntries | QDir::System);
+        EXPECT_EQ(aside.size(), 1);
+        EXPECT_EQ(StoredKey()["Find0"], "kept");
+        EXPECT_TRUE(boxes.seen.isEmpty());
+    }
 }
 
 TEST_F(SettingsStore, AFailedWriteToDiskIsReported) {
