@@ -1,4 +1,5 @@
 #include "platform/shell.h"
+#include "platform/desktop_association.h"
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
@@ -20,8 +21,10 @@ bool ShellOpen(const QString& target) {
     // A one-letter scheme would be a drive letter, not an address.
     if (!target.startsWith(QLatin1Char('/')) && address.isValid() && address.scheme().size() > 1) url = address;
     else url = QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());
-    // The desktop's opener reports success as soon as it starts, so a missing file is caught here.
+    // The desktop's opener reports success as soon as it starts, so a missing file, and a target
+    // that no program opens, are caught here.
     if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile())) return false;
+    if (!HasAssociatedProgram(url)) return false;
     if (Hook()) return Hook()(QString(), {url.isLocalFile() ? url.toLocalFile() : url.toString()});
     return QDesktopServices::openUrl(url);
 }

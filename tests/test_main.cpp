@@ -1,4 +1,5 @@
 #include "app/program_folder.h"
+#include "platform/desktop_association.h"
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
     QDir().mkpath(root + "/program");
     QApplication app(argc, argv);
     SetProgramFolder(root + "/program");
+    // Tests never ask the real desktop which programs it has; those about it answer themselves.
+    SetAssociationLookupForTest([](const QString&) { return true; });
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

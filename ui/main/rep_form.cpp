@@ -8,6 +8,7 @@
 #include "platform/window_font.h"
 #include "platform/events.h"
 #include "platform/folder_dialog.h"
+#include "platform/image_list.h"
 #include "platform/message_box.h"
 #include "platform/path_compact.h"
 #include "platform/progress_strip.h"
@@ -21,6 +22,9 @@
 #include "ui/main/hit_preview.h"
 #include "ui/main/main_window_run_host.h"
 #include "ui/main/result_list.h"
+#include "ui/main/web_pages.h"
+#include "app/program_folder.h"
+#include <QFile>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -318,7 +322,9 @@ void RepForm::CreateControls() {
     OptBtn->setFont(arial);
     SetTextColor(OptBtn, QPalette::ButtonText, 0x000000);
 
-    ImageList1 = QIcon(QStringLiteral(":/resources/file16.png"));
+    ImageList1 = new ImageList(this);
+    ImageList1->setObjectName(QStringLiteral("ImageList1"));
+    ImageList1->Add(QIcon(QStringLiteral(":/resources/file16.png")));
     ListView1 = Make<QTreeWidget>(LowerFrame, "ListView1", 120, 660, 9975, 2415);
     ListView1->setFont(arial);
     ListView1->setRootIsDecorated(false);
@@ -465,10 +471,16 @@ void RepForm::Form_Load() {
                         .arg(SCRIVELMOOR_VERSION_PATCH));
     LoadSettings();
     SetUpResultColumns();
-    // The welcome text is loaded into the preview here (LoadIntroText).
+    LoadIntroText();
     ArrangeControls();
     mAllFound->setChecked(App().PreviewAll);
     mShowAll->setChecked(!App().ShowAll);
+}
+
+void RepForm::LoadIntroText() {
+    QFile file(ProgramFolder() + QStringLiteral("/intro.rtf"));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    RTB1->LoadRtf(file.readAll());
 }
 
 void RepForm::SetUpResultColumns() {
@@ -734,18 +746,28 @@ void RepForm::mViewExtrWin_Click() {
     extract->raise();
 }
 
-// Commands whose windows and documents arrive with their own modules.
-void RepForm::mExportMatch_Click() {}
-void RepForm::mExportDetail_Click() {}
+void RepForm::mInstructions_Click() {
+    OpenDocument(ProgramFolder() + QStringLiteral("/readme.html"));
+}
+
+void RepForm::mweb_Click() {
+    OpenDocument(QString::fromLatin1(kMakerWebPage));
+}
+
+void RepForm::Picture2_Click() {
+    OpenDocument(QString::fromLatin1(kMakerWebPage));
+}
+
+void RepForm::mweb2_Click() {
+    OpenDocument(QString::fromLatin1(kProductWebPage));
+}
+
+// Commands whose windows arrive with their own modules.
 void RepForm::mOpts_Click() {}
 void RepForm::OptBtn_Click() {}
 void RepForm::mRETest_Click() {}
 void RepForm::lvButtons_H1_Click() {}
 void RepForm::mBatch_Click() {}
-void RepForm::mInstructions_Click() {}
-void RepForm::mweb_Click() {}
-void RepForm::Picture2_Click() {}
-void RepForm::mweb2_Click() {}
 void RepForm::mAbout_Click() {
     frmAbout::Instance()->exec();
 }
