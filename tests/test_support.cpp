@@ -1,4 +1,5 @@
 #include "tests/test_support.h"
+#include "platform/shell.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -50,4 +51,15 @@ QByteArray ReadFileBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
+}
+
+ShellOpenRecorder::ShellOpenRecorder() {
+    SetShellHookForTest([this](const QString&, const QStringList& args) {
+        opened << args.value(0);
+        return true;
+    });
+}
+
+ShellOpenRecorder::~ShellOpenRecorder() {
+    SetShellHookForTest({});
 }
