@@ -167,3 +167,32 @@ TEST_F(RepFormShell, FolderButtonPicksTheStartFolder) {
     EXPECT_EQ(boxes.seen.value(0).icon, QMessageBox::NoIcon);
     EXPECT_EQ(form->StartDir->currentText(), "/tmp");
 }
+
+#include "tests/run_fixture.h"
+
+namespace {
+
+using FindBoxDuringARun = RunTest;
+
+TEST_F(FindBoxDuringARun, EnterStartsNothingWhileARunIsInProgress) {
+    for (int i = 0; i < 40; ++i) WriteFile(P(QStringLiteral("f%1.txt").arg(i)), "lorem\r\n");
+    SetInputs(QStringLiteral("lorem"));
+    QSignalSpy finds(form->FindBtn, &QPushButton::clicked);
+    int pressed = 0;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (!form->RunBusy() || pressed > 0) return;
+        ++pressed;
+        EXPECT_FALSE(form->FindBtn->isEnabled());
+        QTest::keyClick(form->FindText->lineEdit(), Qt::Key_Return);
+    });
+    presser.start(0);
+    Click(form->FindBtn);
+    presser.stop();
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(finds.count(), 1);  // only the click itself
+    EXPECT_EQ(form->ListView1->topLevelItemCount(), 40);
+    EXPECT_TRUE(form->FindBtn->isEnabled());
+}
+
+}  // namespace

@@ -211,6 +211,10 @@ RepForm::RepForm() {
 }
 
 RepForm::~RepForm() {
+    // The result list's handlers read this window's members: they go before the controls, whose
+    // destruction still sends them events.
+    delete Results;
+    Results = nullptr;
     FormSlot<RepForm>::Forget(this);
 }
 
