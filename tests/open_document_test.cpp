@@ -81,6 +81,15 @@ TEST_F(OpenDocumentTest, TheDesktopsOwnLookUp) {
     EXPECT_TRUE(Open("scrivelmoornone://page").size() == 1);
     EXPECT_TRUE(Open("scrivelmoortest://page").isEmpty());
     EXPECT_EQ(opened, QStringList{"scrivelmoortest://page"});
+
+    // A machine without the desktop's tools has no program for anything: the same message.
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir empty;
+    qputenv("PATH", empty.path().toLocal8Bit());
+    EXPECT_FALSE(HasAssociatedProgram(QUrl("scrivelmoortest://page")));
+    EXPECT_EQ(Open("scrivelmoortest://page").size(), 1);
+    qputenv("PATH", path);
+    EXPECT_EQ(opened.size(), 1);
 }
 
 TEST_F(OpenDocumentTest, KeysForFilesFoldersAndAddresses) {
