@@ -99,8 +99,10 @@ bool IsLetter(char c) {
 class Reader {
 public:
     Reader(QByteArrayView in, const RunFormat& base) : p_(in.data()), end_(in.data() + in.size()), base_(base) {
-        const QString table = DecodeAnsi(QByteArray(reinterpret_cast<const char*>(kAllBytes().data()), 256));
-        for (int i = 0; i < 256; ++i) ansi_[size_t(i)] = table[i].unicode();
+        for (int i = 0; i < 256; ++i) {
+            const char byte = char(i);
+            ansi_[size_t(i)] = DecodeAnsi(&byte, 1).at(0).unicode();
+        }
     }
 
     std::optional<RtfDocument> Read() {
@@ -138,21 +140,13 @@ public:
     }
 
 private:
-    static const std::array<unsigned char, 256>& kAllBytes() {
-        static const std::array<unsigned char, 256> bytes = [] {
-            std::array<unsigned char, 256> b{};
-            for (int i = 0; i < 256; ++i) b[size_t(i)] = static_cast<unsigned char>(i);
-            return b;
-        }();
-        return bytes;
-    }
-
     GroupState& State() {
         if (stack_.empty()) stack_.push_back(GroupState());
         return stack_.back();
     }
 
     std::optional<RtfDocument> Finish() {
+        if (tooManyLooks_) return std::nullopt;
         doc_.text.squeeze();
         return std::move(doc_);
     }
@@ -226,9 +220,17 @@ private:
             look.color = rgb.isValid() ? rgb : QColor(Qt::black);
             QString name = fonts_.value(s.font < 0 ? defaultFont_ : s.font, fonts_.value(defaultFont_));
             look.fontName = name.isEmpty() ? base_.fontName : name;
-            const auto same = std::find(doc_.formats.begin(), doc_.formats.end(), look);
-            format = int(same - doc_.formats.begin());
-            if (same == doc_.formats.end()) doc_.formats.push_back(look);
+            const std::pair<qint64, QString> id{(qint64(look.color.rgb() & 0xFFFFFF) << 16) | (size << 1) | int(s.bold),
+                                                look.fontName};
+            const auto same = formatIds_.constFind(id);
+            if (same != formatIds_.cend()) {
+                format = *same;
+            } else {
+                format = int(doc_.formats.size());
+                if (format >= kMaxRtfLooks) tooManyLooks_ = true;
+                doc_.formats.push_back(look);
+                formatIds_.insert(id, format);
+            }
             lookIds_.insert(key, format);
         }
         if (doc_.spans.empty() || doc_.spans.back().format != format)
@@ -387,8 +389,14 @@ private:
     }
 
     void SetCodePage(int page) {
+        if (page == codePage_) return;
+        codePage_ = page;
         decoder_.reset();
         if (page == 1252 || page <= 0) return;
+        if (page == 65001) {
+            decoder_ = std::make_unique<QStringDecoder>(QStringDecoder::Utf8);
+            return;
+        }
         auto decoder = std::make_unique<QStringDecoder>(QByteArray("windows-") + QByteArray::number(page));
         if (!decoder->isValid())
             decoder = std::make_unique<QStringDecoder>(QByteArray("cp") + QByteArray::number(page));
@@ -402,9 +410,12 @@ private:
     std::vector<GroupState> stack_;
     RtfDocument doc_;
     bool lookChanged_ = true;
-    QHash<std::pair<qint64, qint64>, int> lookIds_;  // look in force -> format
-    int skipping_ = 0;                               // fallback characters still to skip after \u
+    QHash<std::pair<qint64, qint64>, int> lookIds_;     // look in force -> format
+    QHash<std::pair<qint64, QString>, int> formatIds_;  // colour, size and bold; font name -> format
+    bool tooManyLooks_ = false;
+    int skipping_ = 0;  // fallback characters still to skip after \u
 
+    int codePage_ = 1252;
     std::unique_ptr<QStringDecoder> decoder_;  // null for Windows-1252
     QByteArray pending_;
 

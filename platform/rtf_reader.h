@@ -14,6 +14,8 @@
 // where the document names none and the look of unstyled text; sizes default to 12 points.
 //
 // Any input ends in a result or nullopt, in time proportional to its length: nullopt when it
-// does not begin with "{\rtf" or nests groups deeper than kMaxRtfDepth.
+// does not begin with "{\rtf", nests groups deeper than kMaxRtfDepth or uses more than
+// kMaxRtfLooks distinct looks (each costs the box a font with its measures).
 constexpr int kMaxRtfDepth = 256;
+constexpr int kMaxRtfLooks = 4096;
 std::optional<RtfDocument> ReadRtf(QByteArrayView rtf, const RunFormat& base);

@@ -1,5 +1,6 @@
 #include "platform/rtf_writer.h"
 #include "platform/ansi_codec.h"
+#include <QHash>
 #include <cmath>
 
 namespace {
@@ -71,21 +72,29 @@ QByteArray WriteRtf(const RtfDocument& document) {
     // Tables of the fonts and colours the spans use, in order of first use.
     QStringList fonts;
     QList<QRgb> colors;  // \cf1 is colors[0]: entry 0 of the table is the automatic colour
+    QHash<QString, int> fontIds;
+    QHash<QRgb, int> colorIds;
     std::vector<int> fontOf(document.formats.size(), -1), colorOf(document.formats.size(), -1);
     for (const RtfSpan& span : document.spans) {
         const size_t f = size_t(span.format);
         if (fontOf[f] >= 0) continue;
         const RunFormat& format = document.formats[f];
-        fontOf[f] = int(fonts.indexOf(format.fontName));
-        if (fontOf[f] < 0) {
+        const auto font = fontIds.constFind(format.fontName);
+        if (font != fontIds.cend()) {
+            fontOf[f] = *font;
+        } else {
             fontOf[f] = int(fonts.size());
+            fontIds.insert(format.fontName, fontOf[f]);
             fonts << format.fontName;
         }
         const QRgb rgb = format.color.rgb() | 0xFF000000;
-        colorOf[f] = int(colors.indexOf(rgb)) + 1;
-        if (colorOf[f] == 0) {
+        const auto color = colorIds.constFind(rgb);
+        if (color != colorIds.cend()) {
+            colorOf[f] = *color;
+        } else {
             colors << rgb;
             colorOf[f] = int(colors.size());
+            colorIds.insert(rgb, colorOf[f]);
         }
     }
     if (fonts.isEmpty()) fonts << QString();

@@ -181,6 +181,19 @@ TEST(RtfReader, RefusesWhatIsNoRtfAndNestingBeyondTheBound) {
     ASSERT_TRUE(atBound.has_value());
     EXPECT_EQ(atBound->text, "deep");
     EXPECT_FALSE(ReadRtf(nested(kMaxRtfDepth + 1), kBase).has_value());
+    // Every look costs the box a font with its measures: a document of thousands is refused.
+    const auto colours = [](int count) {
+        QByteArray table = "{\\rtf1{\\colortbl;", text;
+        for (int i = 1; i <= count; ++i) {
+            table += "\\red" + QByteArray::number(i % 256) + "\\green" + QByteArray::number(i / 256) + "\\blue0;";
+            text += "\\cf" + QByteArray::number(i) + " x";
+        }
+        return table + "}" + text + "}";
+    };
+    const std::optional<RtfDocument> many = ReadRtf(colours(1000), kBase);
+    ASSERT_TRUE(many.has_value());
+    EXPECT_EQ(many->formats.size(), 1000u);
+    EXPECT_FALSE(ReadRtf(colours(kMaxRtfLooks + 1), kBase).has_value());
     // A million open groups end quickly in a refusal, not in a deep recursion.
     EXPECT_FALSE(ReadRtf("{\\rtf1 " + QByteArray(1000000, '{'), kBase).has_value());
 }
