@@ -162,7 +162,7 @@ bool LoadValues(CRegistry& reg, RepForm& form) {
             },
             [&] { target = fallback; });
     };
-    // A placement value that cannot be read leaves the window where it was designed to be.
+    // A placement value that cannot be read leaves the window at its starting place.
     auto placement = [&](auto&& apply) { load(apply, [] {}); };
 
     LoadHistory(reg, QStringLiteral("Find"), kPatternsKept, form.FindText);

@@ -1,20 +1,25 @@
 // Times one run through the real main window (offscreen) over a folder tree and prints the wall
 // time and the process's peak memory. Driven by bench/run_bench.
 //
-//   run_bench --dir DIR --find TEXT [--replace TEXT] [--ignore-case] [--preview on|off]
+//   run_bench --dir DIR --find TEXT [--replace TEXT] [--ignore-case] [--preview on|off] [--rtf FILE]
 //   run_bench --tester      (the expression tester's update at a keystroke)
 //   run_bench --hive-values N   (times a start whose settings hive holds N values)
+//
+// With --rtf the preview is then saved to FILE as RTF and loaded back into a fresh box, each
+// timed.
 #include "app/app_state.h"
 #include "app/main_mod.h"
 #include "app/program_folder.h"
 #include "bench/tester_bench.h"
 #include "platform/rich_text_box.h"
+#include "platform/safe_write.h"
 #include "ui/main/rep_form.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -129,6 +134,25 @@ int main(int argc, char** argv) {
                 form->ListView1->topLevelItemCount(),
                 static_cast<long long>(form->RTB1->Text().size()),
                 qPrintable(form->StatusText()));
+    const QString rtf = Arg(args, "--rtf");
+    if (!rtf.isEmpty()) {
+        timer.restart();
+        RewriteFileAtomically(rtf, form->RTB1->SaveRtf());
+        const double save = timer.nsecsElapsed() / 1e9;
+        QFile file(rtf);
+        timer.restart();
+        RichTextBox copy;
+        const bool loaded = file.open(QIODevice::ReadOnly) && copy.LoadRtf(file.readAll());
+        const double load = timer.nsecsElapsed() / 1e9;
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("rtf_save_s=%.3f rtf_load_s=%.3f rtf_mb=%.1f loaded_chars=%lld same_text=%d peak_rss_mb=%.1f\n",
+                    save,
+                    load,
+                    file.size() / 1e6,
+                    static_cast<long long>(copy.Text().size()),
+                    loaded && copy.Text() == form->RTB1->Text(),
+                    usage.ru_maxrss / 1024.0);
+    }
     std::fflush(stdout);
     // Tearing down a large result list and preview is skipped; the sandbox still goes.
     sandbox.remove();

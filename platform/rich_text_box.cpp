@@ -105,6 +105,10 @@ int RichTextBox::Intern(const RunFormat& format) {
     return id;
 }
 
+const RunFormat& RichTextBox::FormatOfIndex(int index) const {
+    return formats_[size_t(index)]->format;
+}
+
 RunFormat RichTextBox::BoxFormat() const {
     const QFont f = font();
     const double size = f.pointSizeF() > 0 ? f.pointSizeF() : QFontInfo(f).pointSizeF();

@@ -19,6 +19,8 @@ struct RunFormat {
 };
 size_t qHash(const RunFormat& format, size_t seed = 0) noexcept;
 
+struct RtfDocument;
+
 // A stretch of text in one format.
 struct TextRun {
     int start = 0;
@@ -75,6 +77,14 @@ public:
     int RunCount() const { return int(runs_.size()); }
     TextRun RunAt(int index) const;
 
+    // The whole content as the RTF reader and writer exchange it (platform/rich_text_rtf.cpp).
+    RtfDocument Document() const;
+    // Replaces everything with the document; the caret goes to the start.
+    void SetDocument(const RtfDocument& document);
+    QByteArray SaveRtf() const;
+    // Replaces everything with an RTF document; false, the box unchanged, when it is none.
+    bool LoadRtf(QByteArrayView rtf);
+
     int LineCount() const { return int(lineStarts_.size()); }
     // The 0-based line holding position `pos` (clamped to the text).
     int GetLineFromChar(int pos) const;
@@ -117,6 +127,7 @@ private:
 
     int Length() const { return int(text_.size()); }
     int Intern(const RunFormat& format);
+    const RunFormat& FormatOfIndex(int index) const;
     RunFormat BoxFormat() const;
     int WithBold(int index, bool bold);
     int WithColor(int index, QRgb rgb);

@@ -1,5 +1,6 @@
 #include "platform/shell.h"
 #include "platform/file_name.h"
+#include "platform/desktop_association.h"
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
@@ -31,9 +32,11 @@ bool ShellOpen(const QString& target) {
     // A one-letter scheme would be a drive letter, not an address.
     if (!target.startsWith(QLatin1Char('/')) && address.isValid() && address.scheme().size() > 1) url = address;
     else url = LocalFileUrl(QFileInfo(target).absoluteFilePath());
-    // The desktop's opener reports success as soon as it starts, so a missing file is caught here.
+    // The desktop's opener reports success as soon as it starts, so a missing file, and a target
+    // that no program opens, are caught here.
     struct stat st;
     if (url.isLocalFile() && ::stat(LocalPathBytes(url).constData(), &st) != 0) return false;
+    if (!HasAssociatedProgram(url)) return false;
     if (Hook()) return Hook()(QString(), {url.isLocalFile() ? DecodeFileName(LocalPathBytes(url)) : url.toString()});
     return QDesktopServices::openUrl(url);
 }

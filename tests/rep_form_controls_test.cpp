@@ -1,5 +1,6 @@
 #include "platform/click_label.h"
 #include "platform/control_geometry.h"
+#include "platform/image_list.h"
 #include "platform/progress_strip.h"
 #include "platform/rich_text_box.h"
 #include "platform/twips.h"
@@ -375,7 +376,9 @@ TEST_F(RepFormControls, StatusBarImageListAndTimer) {
     EXPECT_EQ(bar->y(), client->geometry().bottom() + 1);
     EXPECT_EQ(bar->width(), form->width());
 
-    EXPECT_FALSE(form->ImageList1.pixmap(16, 16).isNull());
+    ASSERT_EQ(form->findChild<ImageList*>("ImageList1"), form->ImageList1);
+    EXPECT_EQ(form->ImageList1->Count(), 1);
+    EXPECT_FALSE(form->ImageList1->ListImage(1).pixmap(16, 16).isNull());
     EXPECT_EQ(form->ListView1->iconSize(), QSize(16, 16));
 
     QTimer* timer = form->findChild<QTimer*>("SplashTimer");

@@ -1,4 +1,10 @@
+#include "app/main_mod.h"
+#include "app/program_folder.h"
+#include "platform/rich_text_box.h"
+#include "ui/main/extract_form.h"
+#include "ui/main/frm_about.h"
 #include "ui/main/rep_form.h"
+#include <QFile>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -14,6 +20,8 @@ TEST(RepFormScreenshot, SavesTheMainWindowAtItsNormalSize) {
     const QString dir = qEnvironmentVariable("SCRIVELMOOR_SCREENSHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "SCRIVELMOOR_SCREENSHOT_DIR is not set";
     ASSERT_TRUE(QDir().mkpath(dir));
+    // The welcome text the build puts beside the program.
+    ASSERT_TRUE(QFile::copy(QT_TESTCASE_SOURCEDIR "/resources/intro.rtf", ProgramFolder() + "/intro.rtf"));
 
     RepForm* form = RepForm::Instance();
     form->SplashTimer->stop();  // a first run: its About splash would wait modally
@@ -38,4 +46,33 @@ TEST(RepFormScreenshot, SavesTheMainWindowAtItsNormalSize) {
     QTest::mouseRelease(window, Qt::LeftButton, {}, bar + QPoint(0, 60));
     QTest::qWait(200);
     EXPECT_TRUE(form->grab().save(dir + "/rep_form_wide.png"));
+}
+
+// The extracted-text window with a few matches, and the About window.
+TEST(RepFormScreenshot, SavesTheExtractedTextAndAboutWindows) {
+    const QString dir = qEnvironmentVariable("SCRIVELMOOR_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "SCRIVELMOOR_SCREENSHOT_DIR is not set";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    SetEndProgramHook([] {});
+    RepForm* form = RepForm::Instance();
+    form->SplashTimer->stop();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+
+    ExtractForm* extract = ExtractForm::Instance();
+    for (const char* match : {"alpha@example.org", "beta@example.net", "gamma@example.com"})
+        extract->AppendAtEnd(QString::fromLatin1(match) + "\r\n");
+    extract->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(extract));
+    QTest::qWait(200);
+    EXPECT_TRUE(extract->grab().save(dir + "/extract_form.png"));
+    extract->hide();
+
+    // Shown without its modal loop, so that the test can take its picture.
+    frmAbout* about = frmAbout::Instance();
+    about->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+    QTest::qWait(200);
+    EXPECT_TRUE(about->grab().save(dir + "/about.png"));
+    about->close();
 }

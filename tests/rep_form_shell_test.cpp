@@ -1,4 +1,5 @@
 #include "app/app_state.h"
+#include "app/main_mod.h"
 #include "platform/click_label.h"
 #include "tests/reg_test_support.h"
 #include "tests/rep_form_fixture.h"
@@ -38,6 +39,30 @@ TEST(RepFormLoad, SettingsOffCheckOnlyListFilesWithMatches) {
     RepForm* form = RepForm::Instance();
     EXPECT_FALSE(form->mAllFound->isChecked());
     EXPECT_TRUE(form->mShowAll->isChecked());
+}
+
+TEST(RepFormLoad, FindModeFollowsTheStoredRegularExpressionSwitch) {
+    struct Case {
+        const char* stored;
+        bool wholeWordsEnabled, extractEnabled;
+        const char* caption;
+    };
+    const Case cases[] = {{"1", false, true, "Reg Ex:"}, {"0", true, false, "Find:"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        SetEndProgramHook([] {});
+        SeedSettings({{"REMode", c.stored}});
+        RepForm* form = RepForm::Instance();
+        form->SplashTimer->stop();
+        EXPECT_EQ(form->RegExpFind->isChecked(), QString(c.stored) == "1");
+        EXPECT_EQ(form->WholeWordsChk->isEnabled(), c.wholeWordsEnabled);
+        EXPECT_EQ(form->ExtrBtn->isEnabled(), c.extractEnabled);
+        EXPECT_EQ(form->Findcaption->text(), c.caption);
+        CloseAllForms(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(RepForm::Existing(), nullptr);
+        App().ShuttingDown = false;
+    }
 }
 
 TEST_F(RepFormShell, FindModeFollowsUseRegularExpressions) {
@@ -167,3 +192,32 @@ TEST_F(RepFormShell, FolderButtonPicksTheStartFolder) {
     EXPECT_EQ(boxes.seen.value(0).icon, QMessageBox::NoIcon);
     EXPECT_EQ(form->StartDir->currentText(), "/tmp");
 }
+
+#include "tests/run_fixture.h"
+
+namespace {
+
+using FindBoxDuringARun = RunTest;
+
+TEST_F(FindBoxDuringARun, EnterStartsNothingWhileARunIsInProgress) {
+    for (int i = 0; i < 40; ++i) WriteFile(P(QStringLiteral("f%1.txt").arg(i)), "lorem\r\n");
+    SetInputs(QStringLiteral("lorem"));
+    QSignalSpy finds(form->FindBtn, &QPushButton::clicked);
+    int pressed = 0;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (!form->RunBusy() || pressed > 0) return;
+        ++pressed;
+        EXPECT_FALSE(form->FindBtn->isEnabled());
+        QTest::keyClick(form->FindText->lineEdit(), Qt::Key_Return);
+    });
+    presser.start(0);
+    Click(form->FindBtn);
+    presser.stop();
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(finds.count(), 1);  // only the click itself
+    EXPECT_EQ(form->ListView1->topLevelItemCount(), 40);
+    EXPECT_TRUE(form->FindBtn->isEnabled());
+}
+
+}  // namespace

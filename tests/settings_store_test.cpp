@@ -436,7 +436,7 @@ TEST_F(SettingsStore, AValueThatCannotBeReadKeepsItsDefaultAndTheLoadGoesOn) {
     }
 }
 
-TEST_F(SettingsStore, APlacementValueThatCannotBeReadLeavesOnlyThatOneAsDesigned) {
+TEST_F(SettingsStore, APlacementValueThatCannotBeReadLeavesOnlyThatOneAtItsStart) {
     QList<QPair<QString, QString>> values = kPlacedValues;
     values[0].second = "1e99";  // WinTop
     values << QPair<QString, QString>{"WinMax", "0"};

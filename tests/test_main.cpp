@@ -1,4 +1,5 @@
 #include "app/program_folder.h"
+#include "platform/desktop_association.h"
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
     QFile::setPermissions(root + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QApplication app(argc, argv);
     SetProgramFolder(root + "/program");
+    // Tests never ask the real desktop which programs it has; those about it answer themselves.
+    SetAssociationLookupForTest([](const QString&) { return true; });
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 #include "tests/test_support.h"
 #include "platform/control_geometry.h"
 #include <gtest/gtest.h>
+#include "platform/shell.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -75,4 +76,15 @@ QByteArray ReadFileBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
+}
+
+ShellOpenRecorder::ShellOpenRecorder() {
+    SetShellHookForTest([this](const QString&, const QStringList& args) {
+        opened << args.value(0);
+        return true;
+    });
+}
+
+ShellOpenRecorder::~ShellOpenRecorder() {
+    SetShellHookForTest({});
 }

@@ -32,6 +32,15 @@ private:
     QTimer timer_;
 };
 
+// While it lives, nothing is launched: every document, address or program that would be opened is
+// recorded instead, and reported as opened.
+class ShellOpenRecorder {
+public:
+    ShellOpenRecorder();
+    ~ShellOpenRecorder();
+    QStringList opened;  // the path or address; for "open with", the file
+};
+
 // Process events for up to `ms` milliseconds, or until `done` holds.
 template <class Pred>
 bool WaitUntil(Pred done, int ms = 5000);

@@ -2,9 +2,12 @@
 #include "engine/extract_sink.h"
 #include <QWidget>
 
+class QPushButton;
+class QStatusBar;
 class RichTextBox;
 
-// The modeless window that receives the matched texts of an extract run.
+// The modeless window that receives the matched texts of an extract run; the user can empty it,
+// save it and hide it.
 class ExtractForm : public QWidget, public ExtractSink {
     Q_OBJECT
 public:
@@ -16,15 +19,26 @@ public:
     // Places the caret at the end of the text and inserts the block there.
     void AppendAtEnd(const QString& block) override;
 
+    QPushButton* ClearButton = nullptr;
+    QPushButton* SaveBtn = nullptr;
+    QPushButton* HideBtn = nullptr;
     RichTextBox* ExtTxt = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+
+public slots:
+    void ClearButton_Click();
+    void SaveBtn_Click();
+    void HideBtn_Click();
 
 protected:
     // Closing only hides the window until the program shuts down.
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     ExtractForm();
     ~ExtractForm() override;
+    void Form_Resize();
 };
 
 // Makes ExtractMatches write into ExtractForm.

@@ -1,4 +1,5 @@
 #include "ui/main/main_window_run_host.h"
+#include "platform/image_list.h"
 #include "app/app_state.h"
 #include "app/settings_store.h"
 #include "platform/events.h"
@@ -128,7 +129,7 @@ int MainWindowRunHost::ResultCount() const {
 void MainWindowRunHost::AddResultRow(const ResultRow& row) {
     auto* item = new QTreeWidgetItem(
         {row.FileName, row.Folder, QString::number(row.Matches), QString::number(row.FileSize), row.Modified});
-    item->setIcon(0, form_.ImageList1);
+    item->setIcon(0, form_.ImageList1->ListImage(1));
     item->setFont(0, boldFont_);
     static const QBrush matchesBrush(VbColor(kMatchesColor));
     item->setForeground(2, matchesBrush);

@@ -8,6 +8,7 @@
 #include "platform/window_font.h"
 #include "platform/events.h"
 #include "platform/folder_dialog.h"
+#include "platform/image_list.h"
 #include "platform/message_box.h"
 #include "platform/path_compact.h"
 #include "platform/progress_strip.h"
@@ -25,6 +26,9 @@
 #include "ui/tools/frm_options.h"
 #include "ui/tools/reg_ex_lib_frm.h"
 #include "ui/tools/reg_ex_test_frm.h"
+#include "ui/main/web_pages.h"
+#include "app/program_folder.h"
+#include <QFile>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -211,11 +215,11 @@ RepForm::RepForm() {
 }
 
 RepForm::~RepForm() {
-    FormSlot<RepForm>::Forget(this);
-    // The list's helper watches controls that the base class destroys after this body; it must
-    // go first, or their last events would reach it through a half-destroyed window.
+    // The result list's handlers read this window's members: they go before the controls, whose
+    // destruction still sends them events.
     delete Results;
     Results = nullptr;
+    FormSlot<RepForm>::Forget(this);
 }
 
 void RepForm::ShowExecfile() {
@@ -326,7 +330,9 @@ void RepForm::CreateControls() {
     OptBtn->setFont(arial);
     SetTextColor(OptBtn, QPalette::ButtonText, 0x000000);
 
-    ImageList1 = QIcon(QStringLiteral(":/resources/file16.png"));
+    ImageList1 = new ImageList(this);
+    ImageList1->setObjectName(QStringLiteral("ImageList1"));
+    ImageList1->Add(QIcon(QStringLiteral(":/resources/file16.png")));
     ListView1 = Make<QTreeWidget>(LowerFrame, "ListView1", 120, 660, 9975, 2415);
     ListView1->setFont(arial);
     ListView1->setRootIsDecorated(false);
@@ -473,10 +479,16 @@ void RepForm::Form_Load() {
                         .arg(SCRIVELMOOR_VERSION_PATCH));
     LoadSettings();
     SetUpResultColumns();
-    // The welcome text is loaded into the preview here (LoadIntroText).
+    LoadIntroText();
     ArrangeControls();
     mAllFound->setChecked(App().PreviewAll);
     mShowAll->setChecked(!App().ShowAll);
+}
+
+void RepForm::LoadIntroText() {
+    QFile file(ProgramFolder() + QStringLiteral("/intro.rtf"));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    RTB1->LoadRtf(file.readAll());
 }
 
 void RepForm::SetUpResultColumns() {
@@ -750,14 +762,25 @@ void RepForm::mViewExtrWin_Click() {
     extract->raise();
 }
 
-// Commands whose windows and documents arrive with their own modules.
-void RepForm::mExportMatch_Click() {}
-void RepForm::mExportDetail_Click() {}
-void RepForm::mBatch_Click() { BatchFrm::Instance()->exec(); }
-void RepForm::mInstructions_Click() {}
-void RepForm::mweb_Click() {}
-void RepForm::Picture2_Click() {}
-void RepForm::mweb2_Click() {}
+void RepForm::mInstructions_Click() {
+    OpenDocument(ProgramFolder() + QStringLiteral("/readme.html"));
+}
+
+void RepForm::mweb_Click() {
+    OpenDocument(QString::fromLatin1(kMakerWebPage));
+}
+
+void RepForm::Picture2_Click() {
+    OpenDocument(QString::fromLatin1(kMakerWebPage));
+}
+
+void RepForm::mweb2_Click() {
+    OpenDocument(QString::fromLatin1(kProductWebPage));
+}
+
+void RepForm::mBatch_Click() {
+    BatchFrm::Instance()->exec();
+}
 void RepForm::mOpts_Click() {
     frmOptions::Instance()->exec();
 }

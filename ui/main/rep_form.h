@@ -8,6 +8,7 @@
 #include <optional>
 
 class ClickLabel;
+class ImageList;
 class ProgressStrip;
 class QAction;
 class QCheckBox;
@@ -112,7 +113,7 @@ public:
     ClickLabel* Picture2 = nullptr;
     QLabel* VLabel = nullptr;
     QStatusBar* StatusBar1 = nullptr;
-    QIcon ImageList1;
+    ImageList* ImageList1 = nullptr;
     QTimer* SplashTimer = nullptr;
 
     // Menus
@@ -197,6 +198,8 @@ private:
     void CreateMenus();
     void SetTabOrder();
     void Form_Load();
+    // Loads "intro.rtf" from the program's folder into the preview; any failure leaves it empty.
+    void LoadIntroText();
     void Form_Resize();
 
     // Runs a search, replace or extract from one of the three run buttons.
