@@ -15,7 +15,7 @@ namespace {
 
 using ExtractFormTest = RepFormTest;
 
-TEST_F(ExtractFormTest, ControlsStandAsDesigned) {
+TEST_F(ExtractFormTest, ControlsStandInPlace) {
     ExtractForm* extract = ExtractForm::Instance();
     EXPECT_EQ(extract->windowTitle(), "Extracted Text");
     struct Control {
