@@ -164,6 +164,7 @@ TEST_F(FileFunctionsTest, ShellOpenWithPassesThePathAsOneArgument) {
 
 TEST_F(FileFunctionsTest, ANameThatIsNotUtf8ReachesTheShellAsItsOwnFile) {
     const QByteArray raw = QFile::encodeName(P("")) + "caf\xe9 #1.html";
+    RemoveRawPaths removeRaw{{raw}};
     FILE* f = fopen(raw.constData(), "w");
     ASSERT_NE(f, nullptr);
     fclose(f);

@@ -286,17 +286,8 @@ TEST_F(PathLoggerTest, LinksFifosAndUndecodableNames) {
     ASSERT_EQ(symlink(path(""), path("self.txt")), 0);
     ASSERT_EQ(mkfifo(path("pipe.txt"), 0644), 0);
     Make(QString::fromUtf8("caf\xc3\xa9.txt"));
-    // Bytes that are not UTF-8, in a file name and in a folder name (Latin-1 "caf\xe9"). The
-    // temporary folder cannot remove what it cannot name, so the test removes them itself, also
-    // when it fails.
-    struct RemoveRaw {
-        QByteArray root;
-        ~RemoveRaw() {
-            ::unlink(root + "bad\xff.txt");
-            ::unlink(root + "caf\xe9/in.txt");
-            ::rmdir(root + "caf\xe9");
-        }
-    } removeRaw{path("")};
+    // Bytes that are not UTF-8, in a file name and in a folder name (Latin-1 "caf\xe9").
+    RemoveRawPaths removeRaw{{path("") + "bad\xff.txt", path("") + "caf\xe9/in.txt", path("") + "caf\xe9"}};
     {
         ASSERT_EQ(mkdir(path("") + "caf\xe9", 0755), 0);
         for (const QByteArray raw : {path("") + "bad\xff.txt", path("") + "caf\xe9/in.txt"}) {

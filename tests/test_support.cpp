@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QWidget>
+#include <unistd.h>
 
 BoxAnswerer::BoxAnswerer(QList<QMessageBox::StandardButton> answers) : answers_(std::move(answers)) {
     connect(&timer_, &QTimer::timeout, this, &BoxAnswerer::Poll);
@@ -87,4 +88,9 @@ ShellOpenRecorder::ShellOpenRecorder() {
 
 ShellOpenRecorder::~ShellOpenRecorder() {
     SetShellHookForTest({});
+}
+
+RemoveRawPaths::~RemoveRawPaths() {
+    for (const QByteArray& p : paths)
+        if (::unlink(p.constData()) != 0) ::rmdir(p.constData());
 }

@@ -60,6 +60,13 @@ QList<QWidget*> FocusChain(QWidget* start, const QList<QWidget*>& among);
 void WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFileBytes(const QString& path);
 
+// Removes the files and empty folders named by raw bytes, in the order given, when it goes (also
+// when a test fails): a temporary folder cannot remove names that are not valid UTF-8.
+struct RemoveRawPaths {
+    QList<QByteArray> paths;
+    ~RemoveRawPaths();
+};
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>

@@ -152,6 +152,7 @@ TEST_F(NameRun, ANameThatIsNotUtf8IsListedWithAMarkSearchedPreviewedAndRewritten
     const QByteArray folder = QFile::encodeName(root) + "caf\xe9/";
     ASSERT_EQ(mkdir(folder.constData(), 0755), 0);
     const QByteArray bad = folder + "bad\xff.txt";
+    RemoveRawPaths removeRaw{{bad, folder}};
     {
         FILE* raw = fopen(bad.constData(), "wb");
         ASSERT_NE(raw, nullptr);
