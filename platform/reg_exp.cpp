@@ -1,6 +1,8 @@
 #include "platform/reg_exp.h"
+#include "platform/pattern_translator.h"
 #include "platform/vb_error.h"
 #include <QHash>
+#include <limits>
 #include <memory>
 #include <pcre2.h>
 #include <vector>
@@ -14,13 +16,15 @@ constexpr PCRE2_SIZE kBigJitStacks[] = {PCRE2_SIZE(1) << 30,  // virtual; only t
                                         PCRE2_SIZE(256) << 20};
 
 bool g_simulateFailure = false;
+qsizetype g_maxResultLength = RegExp::kMaxResultLength;
 
 // A compiled pattern with its JIT code and a match-data block reused by every match.
 struct Compiled {
     pcre2_code* code = nullptr;
     pcre2_match_data* data = nullptr;
     bool jit = false;
-    uint32_t groups = 0;
+    TranslatedPattern shape;         // the user's groups and how they map onto PCRE2's
+    QHash<QString, uint32_t> names;  // named groups: the user's group number
     ~Compiled() {
         pcre2_match_data_free(data);
         pcre2_code_free(code);
@@ -35,8 +39,10 @@ struct Engine {
 
     Engine() {
         if (!compileContext || !matchContext) throw std::bad_alloc();
-        // CR, LF and CR LF end lines; "." then matches neither CR nor LF, as in ECMAScript.
-        pcre2_set_newline(compileContext, PCRE2_NEWLINE_ANYCRLF);
+        // The line terminators are written into the translated pattern ("." and the multiline
+        // anchors). A convention of one character keeps PCRE2 from skipping the position between
+        // CR and LF when it moves a start on, which the CRLF, ANY and ANYCRLF conventions do.
+        pcre2_set_newline(compileContext, PCRE2_NEWLINE_LF);
         SetLimits(matchContext, RegExp::kDefaultMatchLimit);
         if (stack) pcre2_jit_stack_assign(matchContext, nullptr, stack);
     }
@@ -90,49 +96,43 @@ QString Pcre2Message(int code) {
                   QStringLiteral("The regular expression exceeded the engine's %1.").arg(what));
 }
 
-void AppendFrom(QString& out, std::vector<int>& origin, QStringView piece, int from) {
-    out += piece;
-    origin.insert(origin.end(), piece.size(), from);
+// A group captured in an earlier iteration of a repeated group around it: it began before that
+// group's last iteration did. ECMAScript resets such a group at each iteration, so it is unset.
+// `top` is the number of ovector pairs that may be read.
+bool IsStale(const Compiled& c, uint32_t user, const PCRE2_SIZE* ovector, uint32_t top) {
+    const uint32_t g = c.shape.groupNumber[user - 1];
+    if (g >= top || ovector[2 * g] == PCRE2_UNSET) return false;
+    for (uint32_t m : c.shape.markers[user - 1])
+        if (m < top && ovector[2 * m] != PCRE2_UNSET && ovector[2 * g] < ovector[2 * m]) return true;
+    return false;
 }
 
-// Rewrites what PCRE2 reads differently from ECMAScript: "\v" is the vertical tab alone, and
-// with Multiline "^" and "$" never match between the CR and the LF of one line break. `origin`
-// receives, for each unit of the result and one past its end, the pattern offset it came from.
-QString TranslatePattern(const QString& pattern, bool multiline, std::vector<int>& origin) {
-    static constexpr QStringView kNotInsideCrLf = u"(?!(?<=\\r)\\n))";
-    QString out;
-    out.reserve(pattern.size() + 8);
-    origin.clear();
-    origin.reserve(pattern.size() + 9);
-    const int n = int(pattern.size());
-    bool inClass = false;
-    for (int i = 0; i < n; ++i) {
-        const QChar c = pattern.at(i);
-        if (c == u'\\' && i + 1 < n) {
-            const QStringView escape = QStringView(pattern).mid(i, 2);
-            AppendFrom(out, origin, escape.at(1) == u'v' ? QStringView(u"\\x0B") : escape, i);
-            ++i;
-        } else if (inClass) {
-            inClass = c != u']';
-            AppendFrom(out, origin, QStringView(&c, 1), i);
-        } else if (c == u'[') {
-            // "[]" and "[^]" are complete classes, as in ECMAScript.
-            qsizetype len = 1;
-            if (i + len < n && pattern.at(i + len) == u'^') ++len;
-            inClass = !(i + len < n && pattern.at(i + len) == u']');
-            if (!inClass) ++len;
-            for (qsizetype k = 0; k < len; ++k) AppendFrom(out, origin, QStringView(pattern).mid(i + k, 1), i + k);
-            i += int(len) - 1;
-        } else if (multiline && (c == u'^' || c == u'$')) {
-            AppendFrom(out, origin, u"(?:", i);
-            AppendFrom(out, origin, QStringView(&c, 1), i);
-            AppendFrom(out, origin, kNotInsideCrLf, i);
-        } else {
-            AppendFrom(out, origin, QStringView(&c, 1), i);
-        }
+// The callouts placed before a backreference to a group inside a repeated group: an odd
+// number lets the reference match the group's text only when the group is current, the even
+// one after it lets it match the empty text only when the group is stale.
+int BackreferenceCallout(pcre2_callout_block* block, void* data) {
+    const Compiled& c = *static_cast<const Compiled*>(data);
+    const uint32_t n = block->callout_number;
+    if (n == 0 || n > 2 * c.shape.backrefGroup.size()) return 0;
+    const bool stale = IsStale(c, c.shape.backrefGroup[(n - 1) / 2], block->offset_vector, block->capture_top);
+    return stale == (n % 2 == 0) ? 0 : 1;
+}
+
+// The named groups, by the user's group numbers.
+void ReadGroupNames(Compiled& c) {
+    uint32_t count = 0, entrySize = 0;
+    PCRE2_SPTR table = nullptr;
+    pcre2_pattern_info(c.code, PCRE2_INFO_NAMECOUNT, &count);
+    pcre2_pattern_info(c.code, PCRE2_INFO_NAMEENTRYSIZE, &entrySize);
+    pcre2_pattern_info(c.code, PCRE2_INFO_NAMETABLE, &table);
+    const std::vector<uint32_t>& numbers = c.shape.groupNumber;
+    for (uint32_t k = 0; k < count; ++k) {
+        PCRE2_SPTR entry = table + size_t(k) * entrySize;
+        const auto user = std::find(numbers.begin(), numbers.end(), uint32_t(entry[0]));
+        if (user == numbers.end()) continue;
+        c.names.insert(QString::fromUtf16(reinterpret_cast<const char16_t*>(entry + 1)),
+                       uint32_t(user - numbers.begin()) + 1);
     }
-    origin.push_back(n);
-    return out;
 }
 
 std::shared_ptr<Compiled> Compile(const QString& pattern, bool ignoreCase, bool multiline) {
@@ -146,11 +146,12 @@ std::shared_ptr<Compiled> Compile(const QString& pattern, bool ignoreCase, bool 
     if (ignoreCase) options |= PCRE2_CASELESS;
     options |= multiline ? PCRE2_MULTILINE | PCRE2_ALT_CIRCUMFLEX : PCRE2_DOLLAR_ENDONLY;
 
-    std::vector<int> origin;
-    const QString source = TranslatePattern(pattern, multiline, origin);
+    auto compiled = std::make_shared<Compiled>();
+    compiled->shape = TranslatePattern(pattern, multiline, ignoreCase);
+    const QString& source = compiled->shape.source;
+    const std::vector<int>& origin = compiled->shape.origin;
     int error = 0;
     PCRE2_SIZE errorOffset = 0;
-    auto compiled = std::make_shared<Compiled>();
     compiled->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.utf16()),
                                    PCRE2_SIZE(source.size()),
                                    options,
@@ -164,7 +165,7 @@ std::shared_ptr<Compiled> Compile(const QString& pattern, bool ignoreCase, bool 
             QStringLiteral("Syntax error in regular expression at offset %1: %2").arg(at).arg(Pcre2Message(error)));
     }
     compiled->jit = pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE) == 0;
-    pcre2_pattern_info(compiled->code, PCRE2_INFO_CAPTURECOUNT, &compiled->groups);
+    ReadGroupNames(*compiled);
     compiled->data = pcre2_match_data_create_from_pattern(compiled->code, nullptr);
     if (!compiled->data) throw std::bad_alloc();
 
@@ -202,17 +203,25 @@ public:
     }
     qsizetype Start() const { return qsizetype(ovector_[0]); }
     qsizetype End() const { return qsizetype(ovector_[1]); }
-    uint32_t Groups() const { return compiled_->groups; }
-    // Group g's range; false when the group did not take part in the match.
+    uint32_t Groups() const { return compiled_->shape.userGroups; }
+    const QHash<QString, uint32_t>& Names() const { return compiled_->names; }
+    // The range of the pattern's group g (from 1); false when the group did not take part in the
+    // match, or took part only in an earlier iteration of a repeated group around it.
     bool Group(uint32_t g, qsizetype& start, qsizetype& end) const {
-        if (ovector_[2 * g] == PCRE2_UNSET) return false;
-        start = qsizetype(ovector_[2 * g]);
-        end = qsizetype(ovector_[2 * g + 1]);
+        const uint32_t n = compiled_->shape.groupNumber[g - 1];
+        if (ovector_[2 * n] == PCRE2_UNSET) return false;
+        if (!compiled_->shape.markers[g - 1].empty() &&
+            IsStale(*compiled_, g, ovector_, pcre2_get_ovector_count(compiled_->data)))
+            return false;
+        start = qsizetype(ovector_[2 * n]);
+        end = qsizetype(ovector_[2 * n + 1]);
         return true;
     }
 
 private:
     int Run(PCRE2_SIZE from) {
+        // The context is shared by every pattern: its callout data must be this one's.
+        pcre2_set_callout(context_, BackreferenceCallout, compiled_.get());
         return compiled_->jit ? pcre2_jit_match(compiled_->code, subject_, length_, from, 0, compiled_->data, context_)
                               : pcre2_match(compiled_->code, subject_, length_, from, 0, compiled_->data, context_);
     }
@@ -267,7 +276,8 @@ struct ReplacementPiece {
     qsizetype length = 0;
 };
 
-std::vector<ReplacementPiece> ParseReplacement(const QString& replacement, uint32_t groups) {
+std::vector<ReplacementPiece> ParseReplacement(const QString& replacement, const Compiled& compiled) {
+    const uint32_t groups = compiled.shape.userGroups;
     std::vector<ReplacementPiece> pieces;
     auto literal = [&](qsizetype at, qsizetype len) {
         if (!pieces.empty() && pieces.back().kind == ReplacementPiece::Literal &&
@@ -295,6 +305,13 @@ std::vector<ReplacementPiece> ParseReplacement(const QString& replacement, uint3
             pieces.push_back({ReplacementPiece::Before});
         } else if (next == u'\'') {
             pieces.push_back({ReplacementPiece::After});
+        } else if (const qsizetype close = replacement.indexOf(u'>', i + 2);
+                   next == u'<' && !compiled.names.isEmpty() && close > 0) {
+            // "$<name>" inserts the named group; a name the pattern does not have inserts nothing.
+            if (const uint32_t g = compiled.names.value(replacement.mid(i + 2, close - i - 2)))
+                pieces.push_back({ReplacementPiece::Group, g});
+            i = close;
+            continue;
         } else if (const int d1 = digit(i + 1); d1 >= 0) {
             const int d2 = digit(i + 2);
             if (d2 >= 0 && d1 * 10 + d2 >= 1 && uint32_t(d1 * 10 + d2) <= groups) {
@@ -351,45 +368,78 @@ void RegExp::ForEachMatch(const QString& text, const std::function<bool(int, int
 }
 
 QString RegExp::Replace(const QString& text, const QString& replacement) const {
-    QString out;
-    qsizetype copied = 0;
-    std::vector<ReplacementPiece> pieces;
-    bool parsed = false;
+    CheckEngine();
+    const std::shared_ptr<Compiled> compiled = Compile(Pattern, IgnoreCase, Multiline);
+    const std::vector<ReplacementPiece> pieces = ParseReplacement(replacement, *compiled);
     const QStringView source(text);
-    Scan(*this, text, [&](const Matcher& m, qsizetype start, qsizetype end) {
-        if (!parsed) {
-            pieces = ParseReplacement(replacement, m.Groups());
-            out.reserve(text.size());
-            parsed = true;
-        }
-        out += source.mid(copied, start - copied);
-        for (const ReplacementPiece& p : pieces) {
-            switch (p.kind) {
-            case ReplacementPiece::Literal:
-                out += QStringView(replacement).mid(p.start, p.length);
-                break;
-            case ReplacementPiece::Match:
-                out += source.mid(start, end - start);
-                break;
-            case ReplacementPiece::Before:
-                out += source.left(start);
-                break;
-            case ReplacementPiece::After:
-                out += source.mid(end);
-                break;
-            case ReplacementPiece::Group: {
-                qsizetype s = 0, e = 0;
-                if (m.Group(uint32_t(p.start), s, e)) out += source.mid(s, e - s);
-                break;
+    // Hands every piece of the result to `put`, in order; false when nothing matched.
+    auto walk = [&](auto&& put) {
+        qsizetype copied = 0;
+        bool matched = false;
+        Scan(*this, text, [&](const Matcher& m, qsizetype start, qsizetype end) {
+            matched = true;
+            put(source.mid(copied, start - copied));
+            for (const ReplacementPiece& p : pieces) {
+                switch (p.kind) {
+                case ReplacementPiece::Literal:
+                    put(QStringView(replacement).mid(p.start, p.length));
+                    break;
+                case ReplacementPiece::Match:
+                    put(source.mid(start, end - start));
+                    break;
+                case ReplacementPiece::Before:
+                    put(source.left(start));
+                    break;
+                case ReplacementPiece::After:
+                    put(source.mid(end));
+                    break;
+                case ReplacementPiece::Group: {
+                    qsizetype s = 0, e = 0;
+                    if (m.Group(uint32_t(p.start), s, e)) put(source.mid(s, e - s));
+                    break;
+                }
+                }
             }
-            }
-        }
-        copied = end;
-        return true;
+            copied = end;
+            return true;
+        });
+        if (matched) put(source.mid(copied));
+        return matched;
+    };
+    auto tooLarge = [] {
+        throw VbError(
+            VbErr::OutOfStringSpace,
+            QStringLiteral("The replaced text would be too large (more than %1 characters).").arg(g_maxResultLength));
+    };
+
+    // "$`" and "$'" copy a part of the whole text per match, so their result can grow with the
+    // square of the text: its length is summed before anything is built.
+    const bool wholeTextPieces = std::any_of(pieces.begin(), pieces.end(), [](const ReplacementPiece& p) {
+        return p.kind == ReplacementPiece::Before || p.kind == ReplacementPiece::After;
     });
-    if (!parsed) return text;
-    out += source.mid(copied);
+    qsizetype total = 0;
+    if (wholeTextPieces && !walk([&](QStringView piece) {
+            if ((total += piece.size()) > g_maxResultLength) tooLarge();
+        }))
+        return text;
+
+    QString out;
+    try {
+        out.reserve(wholeTextPieces ? total : text.size());
+        if (!walk([&](QStringView piece) {
+                if (out.size() + piece.size() > g_maxResultLength) tooLarge();
+                out += piece;
+            }))
+            return text;
+    } catch (const std::bad_alloc&) {
+        throw VbError(VbErr::OutOfStringSpace,
+                      QStringLiteral("The replaced text is too large for the memory available."));
+    }
     return out;
+}
+
+void RegExp::SetMaxResultLength(qsizetype length) {
+    g_maxResultLength = length;
 }
 
 void RegExp::SimulateEngineFailure(bool on) {

@@ -1,0 +1,29 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+// A pattern in ECMAScript syntax rewritten into PCRE2 syntax (compiled with the newline convention
+// LF, PCRE2_UTF and PCRE2_ALT_BSUX), so that PCRE2 gives ECMAScript's results:
+// - "." excludes CR, LF, U+2028 and U+2029; with Multiline, "^" and "$" match at those line
+//   terminators, never between the CR and the LF of one line end;
+// - "\s" and "\S" are ECMAScript's white space; "\v" is the vertical tab alone;
+// - without regard to case, "s", "k" and their capitals never match U+017F or U+212A, nor the
+//   other way round;
+// - each repeated group that holds groups gets an empty marker group at the start of every
+//   iteration, so that a group captured in an earlier iteration can be told apart (RegExp treats
+//   it as unset, as ECMAScript resets it).
+struct TranslatedPattern {
+    QString source;
+    std::vector<int> origin;  // for each unit of `source` and one past its end: offset in the pattern
+    uint32_t userGroups = 0;  // the groups the pattern itself numbers
+    // For the user's group k (index k - 1): its PCRE2 group number, and the PCRE2 numbers of the
+    // iteration markers of the repeated groups around it, outermost first.
+    std::vector<uint32_t> groupNumber;
+    std::vector<std::vector<uint32_t>> markers;
+    // Backreferences inside the pattern to groups that sit in a repeated group: callout number n
+    // (from 1) checks the user's group `backrefGroup[n - 1]` before the reference is matched.
+    std::vector<uint32_t> backrefGroup;
+};
+
+TranslatedPattern TranslatePattern(const QString& pattern, bool multiline, bool ignoreCase);
