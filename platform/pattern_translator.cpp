@@ -1,6 +1,7 @@
 #include "platform/pattern_translator.h"
 #include <pcre2.h>
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -57,7 +58,9 @@ struct Group {
     qsizetype close = -1;  // offset of ")"
     bool capture = false;
     bool lookaround = false;
+    QString name;           // a named group's name
     bool repeated = false;  // followed by a quantifier that allows two or more iterations
+    bool optional = false;  // and that allows none
     int parent = -1;
     bool holdsCapture = false;
     uint32_t number = 0;  // PCRE2 number when capturing
@@ -110,12 +113,14 @@ private:
         return n_ - i;
     }
     // Length of a quantifier at i (0 when there is none) and its largest count (-1: unbounded).
-    qsizetype QuantifierLength(qsizetype i, long& most) const {
+    qsizetype QuantifierLength(qsizetype i, long& most, long& least) const {
+        least = 0;
         if (i >= n_) return 0;
         qsizetype k = i;
         const QChar c = p_.at(i);
         if (c == u'*' || c == u'+') {
             most = -1;
+            least = c == u'+' ? 1 : 0;
             ++k;
         } else if (c == u'?') {
             most = 1;
@@ -128,6 +133,7 @@ private:
                 low = std::min(low * 10 + (p_.at(k++).unicode() - u'0'), 100000L), ++digits;
             if (!digits) return 0;
             most = low;
+            least = low;
             if (k < n_ && p_.at(k) == u',') {
                 ++k;
                 most = -1;
@@ -170,7 +176,9 @@ private:
         if (c == u'<' || c == u'\'' || rest.startsWith(u"P<")) {
             g.capture = true;
             const QChar endName = c == u'\'' ? u'\'' : u'>';
-            const qsizetype end = p_.indexOf(endName, i + 3);
+            const qsizetype nameAt = c == u'P' ? i + 4 : i + 3;
+            const qsizetype end = p_.indexOf(endName, nameAt);
+            if (end > nameAt) g.name = p_.mid(nameAt, end - nameAt);
             return end < 0 ? n_ - i : end + 1 - i;
         }
         // Numbered references, conditions and duplicate numbers would need renumbering that is
@@ -219,8 +227,11 @@ private:
                 Group& g = groups_[size_t(open.back())];
                 open.pop_back();
                 g.close = i - 1;
-                long most = 1;
-                if (QuantifierLength(i, most) > 0) g.repeated = (most < 0 || most >= 2) && !g.lookaround;
+                long most = 1, least = 1;
+                if (QuantifierLength(i, most, least) > 0) {
+                    g.repeated = (most < 0 || most >= 2) && !g.lookaround;
+                    g.optional = least == 0;
+                }
             } else {
                 ++i;
             }
@@ -237,7 +248,9 @@ private:
         uint32_t next = 1;
         for (Group& g : groups_) {
             if (g.capture) g.number = next++;
-            if (renumber && g.repeated && g.holdsCapture) g.marker = next++;
+            // A capturing group that may take an empty last iteration needs a marker as well,
+            // for the check that rejects that iteration.
+            if (renumber && g.repeated && (g.holdsCapture || (g.capture && g.optional))) g.marker = next++;
         }
         for (size_t k = 0; k < groups_.size(); ++k) {
             const Group& g = groups_[k];
@@ -248,6 +261,7 @@ private:
             for (int a = g.parent; a >= 0; a = groups_[size_t(a)].parent)
                 if (groups_[size_t(a)].marker) around.insert(around.begin(), groups_[size_t(a)].marker);
             out_.markers.push_back(std::move(around));
+            if (!g.name.isEmpty()) named_.insert({g.name, out_.userGroups});
         }
         renumbered_ = std::any_of(groups_.begin(), groups_.end(), [](const Group& g) { return g.marker != 0; });
     }
@@ -288,6 +302,10 @@ private:
             }
             return octal - i;
         }
+        if (std::find(openUser_.begin(), openUser_.end(), value) != openUser_.end()) {
+            EmitBackreference(QString(), value, i);
+            return k - i;
+        }
         if (!renumbered_) {
             Copy(i, k - i);
             return k - i;
@@ -295,17 +313,26 @@ private:
         // A reference to a missing group stays missing: PCRE2 reports it.
         const uint32_t target =
             value <= out_.userGroups ? out_.groupNumber[value - 1] : value + uint32_t(groups_.size()) + 1;
-        const QString ref = QStringLiteral("\\g{%1}").arg(target);
-        if (value <= out_.userGroups && !out_.markers[value - 1].empty() && out_.backrefGroup.size() < 127) {
+        EmitBackreference(QStringLiteral("\\g{%1}").arg(target), value <= out_.userGroups ? value : 0, i);
+        return k - i;
+    }
+
+    // A backreference to the user's group `user` (0: none), written as `ref`.
+    void EmitBackreference(const QString& ref, uint32_t user, qsizetype at) {
+        if (user && std::find(openUser_.begin(), openUser_.end(), user) != openUser_.end()) {
+            // Inside the group itself: ECMAScript has reset it, so it matches the empty text.
+            Emit(u"(?:)", at);
+            return;
+        }
+        if (user && !out_.markers[user - 1].empty() && out_.backrefGroup.size() < 127) {
             // ECMAScript compares with the group's value in the current iteration: callouts
             // choose between the captured text and the empty text.
-            out_.backrefGroup.push_back(value);
+            out_.backrefGroup.push_back(user);
             const size_t n = out_.backrefGroup.size();
-            Emit(QStringLiteral("(?:(?C%1)%2|(?C%3))").arg(2 * n - 1).arg(ref).arg(2 * n), i);
+            Emit(QStringLiteral("(?:(?C%1)%2|(?C%3))").arg(2 * n - 1).arg(ref).arg(2 * n), at);
         } else {
-            Emit(ref, i);
+            Emit(ref, at);
         }
-        return k - i;
     }
 
     // "\x41" or "\u0041": the character it stands for, or -1 (then "x" or "u" is a letter).
@@ -373,6 +400,13 @@ private:
             return v >= 0 ? len : 2;
         } else {
             const qsizetype len = CopiedEscapeLength(i);
+            if (c == u'k' && len > 4) {  // "\k<name>", "\k{name}", "\k'name'"
+                const auto named = named_.find(p_.mid(i + 3, len - 4));
+                if (named != named_.end()) {
+                    EmitBackreference(p_.mid(i, len), named->second, i);
+                    return len;
+                }
+            }
             Copy(i, len);
             return len;
         }
@@ -474,13 +508,24 @@ private:
                 i += len;
                 if (item) continue;
                 const Group& g = groups_[nextGroup++];
-                if (g.capture) ++groupsBefore_;
+                if (g.capture) openUser_.push_back(++groupsBefore_);
                 // The marker comes first in every iteration, whichever alternative it takes.
                 if (g.marker) Emit(u"()(?:", i);
                 open.push_back(&g);
             } else if (c == u')') {
                 if (!open.empty()) {
-                    if (open.back()->marker) Emit(u")", i);
+                    if (open.back()->capture) openUser_.pop_back();
+                    if (const Group& g = *open.back(); g.marker) {
+                        Emit(u")", i);
+                        // ECMAScript rejects an iteration that matches the empty text once the
+                        // least count is reached; PCRE2 accepts one and stops, which would
+                        // make the groups of the iteration before it stale. Checked where every
+                        // iteration may be the optional kind, that is when the least count is 0.
+                        if (g.optional && out_.emptyCheckMarker.size() < 127) {
+                            out_.emptyCheckMarker.push_back(g.marker);
+                            Emit(QStringLiteral("(?C%1)").arg(127 + out_.emptyCheckMarker.size()), i);
+                        }
+                    }
                     open.pop_back();
                 }
                 Copy(i, 1);
@@ -510,6 +555,8 @@ private:
     bool unbalanced_ = false;
     bool renumbered_ = false;
     uint32_t groupsBefore_ = 0;
+    std::vector<uint32_t> openUser_;     // the user's groups open at the point being written
+    std::map<QString, uint32_t> named_;  // the user's group number of each named group
     TranslatedPattern out_;
 };
 

@@ -24,6 +24,9 @@ struct TranslatedPattern {
     // Backreferences inside the pattern to groups that sit in a repeated group: callout number n
     // (from 1) checks the user's group `backrefGroup[n - 1]` before the reference is matched.
     std::vector<uint32_t> backrefGroup;
+    // Callout number 127 + n ends an iteration of a repeated group whose iterations are all
+    // optional: it fails the iteration when it is empty, from marker `emptyCheckMarker[n - 1]`.
+    std::vector<uint32_t> emptyCheckMarker;
 };
 
 TranslatedPattern TranslatePattern(const QString& pattern, bool multiline, bool ignoreCase);

@@ -107,12 +107,17 @@ bool IsStale(const Compiled& c, uint32_t user, const PCRE2_SIZE* ovector, uint32
     return false;
 }
 
-// The callouts placed before a backreference to a group inside a repeated group: an odd
-// number lets the reference match the group's text only when the group is current, the even
-// one after it lets it match the empty text only when the group is stale.
-int BackreferenceCallout(pcre2_callout_block* block, void* data) {
+// The callouts the translated pattern holds. Numbers from 128 end an optional iteration and fail
+// it when it is empty. Below, they come before a backreference to a group inside a repeated
+// group: an odd number lets the reference match the group's text only when the group is
+// current, the even one after it lets it match the empty text only when the group is stale.
+int PatternCallout(pcre2_callout_block* block, void* data) {
     const Compiled& c = *static_cast<const Compiled*>(data);
     const uint32_t n = block->callout_number;
+    if (n >= 128 && n - 128 < c.shape.emptyCheckMarker.size()) {
+        const uint32_t m = c.shape.emptyCheckMarker[n - 128];
+        return m < block->capture_top && block->offset_vector[2 * m] == block->current_position ? 1 : 0;
+    }
     if (n == 0 || n > 2 * c.shape.backrefGroup.size()) return 0;
     const bool stale = IsStale(c, c.shape.backrefGroup[(n - 1) / 2], block->offset_vector, block->capture_top);
     return stale == (n % 2 == 0) ? 0 : 1;
@@ -221,7 +226,7 @@ public:
 private:
     int Run(PCRE2_SIZE from) {
         // The context is shared by every pattern: its callout data must be this one's.
-        pcre2_set_callout(context_, BackreferenceCallout, compiled_.get());
+        pcre2_set_callout(context_, PatternCallout, compiled_.get());
         return compiled_->jit ? pcre2_jit_match(compiled_->code, subject_, length_, from, 0, compiled_->data, context_)
                               : pcre2_match(compiled_->code, subject_, length_, from, 0, compiled_->data, context_);
     }

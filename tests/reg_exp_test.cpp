@@ -175,6 +175,23 @@ TEST(RegExpConformance, LineEndsSpacesGroupsNamesAndCaseFollowEcmaScript) {
         {u"(?:(a)|b\\1)+"_s, None, u"abab"_s, {{0, u"abab"_s}}, u"[$&|$1]"_s, u"[abab|]"_s},
         {u"(?:(\\w)\\1|-)+"_s, None, u"aa-bb-c"_s, {{0, u"aa-bb-"_s}}, u"[$1]"_s, u"[]c"_s},
         {u"(?:(?<x>a)|b)+"_s, None, u"ab"_s, {{0, u"ab"_s}}, u"[$<x>]"_s, u"[]"_s},
+        {u"(?:(?<x>a)|b)+\\k<x>"_s, None, u"aba"_s, {{0, u"ab"_s}}, u"[$&]"_s, u"[ab]a"_s},
+        {u"(?:(?<x>a)|b\\k<x>)+"_s, None, u"abab"_s, {{0, u"abab"_s}}, u"[$&|$<x>]"_s, u"[abab|]"_s},
+        {u"(?<x>a)\\k<x>"_s, None, u"aab"_s, {{0, u"aa"_s}}, u"[$&]"_s, u"[aa]b"_s},
+        {u"(?:(\\w+)?,?)*"_s,
+         None,
+         u"a,b"_s,
+         {{0, u"a,b"_s}, {3, u""_s}},
+         u"[$1]"_s,
+         u"[b][]"_s},  // the empty last iteration is rejected
+        {u"([a-z]\\1)*"_s,
+         Caseless,
+         u"xKkkk"_s,
+         {{0, u"xKkkk"_s}, {5, u""_s}},
+         u"[$1]"_s,
+         u"[k][]"_s},  // inside its own group \1 is empty
+        {u"(a|b\\1)+"_s, None, u"abab"_s, {{0, u"abab"_s}}, u"[$1]"_s, u"[b]"_s},
+        {u"(?:(a)|b)*"_s, None, u"ab"_s, {{0, u"ab"_s}, {2, u""_s}}, u"[$1]"_s, u"[][]"_s},
         // "\s" and "\S" are ECMAScript's white space and line terminators.
         {u"\\s+"_s,
          None,
