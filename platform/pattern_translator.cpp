@@ -1,5 +1,8 @@
 #include "platform/pattern_translator.h"
 #include <pcre2.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <algorithm>
 #include <map>
 
@@ -9,8 +12,15 @@ namespace {
 // (PCRE2_ALT_BSUX reads "\uhhhh" and "\xhh", not "\x{...}".)
 constexpr QStringView kSpaces = u"\\t-\\r \\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000\\ufeff";
 constexpr QStringView kDot = u"[^\\n\\r\\u2028\\u2029]";
-constexpr QStringView kLineStart = u"(?:(?:^|(?<=[\\r\\u2028\\u2029]))(?!(?<=\\r)\\n))";
-constexpr QStringView kLineEnd = u"(?:(?:$|(?=[\\r\\u2028\\u2029]))(?!(?<=\\r)\\n))";
+// The newline convention ANY ends lines at CR, LF, CR LF, U+2028 and U+2029 as ECMAScript does,
+// and also at VT, FF and U+0085, which the multiline anchors exclude again, as they exclude the
+// position between CR and LF (PCRE2 matches there). "^" stays first so that PCRE2 still tries a
+// pattern that starts with it only at line starts.
+constexpr QStringView kLineStart = u"(?:^(?<![\\x0B\\f\\x85])(?!(?<=\\r)\\n))";
+constexpr QStringView kLineEnd = u"(?:$(?![\\x0B\\f\\x85])(?!(?<=\\r)\\n))";
+// The same under the convention ANYCRLF, for texts without U+2028 and U+2029.
+constexpr QStringView kCrLfLineStart = u"(?:^(?!(?<=\\r)\\n))";
+constexpr QStringView kCrLfLineEnd = u"(?:$(?!(?<=\\r)\\n))";
 
 // The characters PCRE2 matches across the ASCII boundary without regard to case, and the
 // groups of those that ECMAScript matches with one another.
@@ -31,17 +41,44 @@ int CaseGroup(char16_t c) {
         return -1;
     }
 }
-QString ExactClassOf(const std::vector<char16_t>& chars) {
-    QString s = QStringLiteral("(?-i:[");
+QString ClassOf(const std::vector<char16_t>& chars) {
+    QString s = QStringLiteral("[");
     for (char16_t c : chars) s += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QChar(u'0'));
-    return s + QStringLiteral("])");
+    return s + u']';
 }
-// A literal character without regard to case, as ECMAScript matches it.
-QString CaselessLiteral(char16_t c) {
+// `item` (one character wide) matching, without regard to case, the affected characters in
+// `ecma` where PCRE2 matches those in `pcre`: a lookbehind drops those it adds, an alternative
+// adds those it misses. An item PCRE2 already gets right is kept as it is, so that its speed
+// stays (a literal "s" stays a literal for PCRE2's searches).
+QString CaselessItem(const QString& item, const std::vector<char16_t>& pcre, const std::vector<char16_t>& ecma) {
+    std::vector<char16_t> extra, missing;
+    for (char16_t c : kCaseAffected) {
+        const bool p = std::find(pcre.begin(), pcre.end(), c) != pcre.end();
+        const bool e = std::find(ecma.begin(), ecma.end(), c) != ecma.end();
+        if (p && !e) extra.push_back(c);
+        if (e && !p) missing.push_back(c);
+    }
+    QString out = item;
+    if (!extra.empty()) out = QStringLiteral("(?:%1(?-i:(?<!%2)))").arg(item, ClassOf(extra));
+    if (!missing.empty()) out = QStringLiteral("(?:%1|(?-i:%2))").arg(out, ClassOf(missing));
+    return out;
+}
+// The affected characters ECMAScript matches with `c` without regard to case.
+std::vector<char16_t> SameCase(char16_t c) {
     std::vector<char16_t> same;
     for (char16_t a : kCaseAffected)
         if (CaseGroup(a) == CaseGroup(c)) same.push_back(a);
-    return ExactClassOf(same);
+    return same;
+}
+// A literal character without regard to case, as ECMAScript matches it.
+QString CaselessLiteral(char16_t c) {
+    if (c >= 128) return QStringLiteral("(?-i:%1)").arg(ClassOf({c}));
+    // PCRE2 also matches an ASCII letter with the character beyond ASCII that follows its pair
+    // in kCaseAffected (its case group is the next one).
+    std::vector<char16_t> pcre = SameCase(c);
+    for (char16_t a : kCaseAffected)
+        if (a >= 128 && CaseGroup(a) == CaseGroup(c) + 1) pcre.push_back(a);
+    return CaselessItem(QString(QChar(c)), pcre, SameCase(c));
 }
 
 bool IsHex(QChar c) {
@@ -58,9 +95,13 @@ struct Group {
     qsizetype close = -1;  // offset of ")"
     bool capture = false;
     bool lookaround = false;
-    QString name;           // a named group's name
-    bool repeated = false;  // followed by a quantifier that allows two or more iterations
-    bool optional = false;  // and that allows none
+    QString name;             // a named group's name
+    bool repeated = false;    // followed by a quantifier that allows two or more iterations
+    long least = 1;           // the quantifier's least count (1 when there is none)
+    long most = 1;            // its largest, -1 for no limit
+    bool resets = false;      // repeated and holding groups: they are reset at each iteration
+    bool emptyCheck = false;  // an empty iteration must be rejected as ECMAScript does
+    uint32_t outer = 0;       // PCRE2 number of the marker before the group, 0 for none
     int parent = -1;
     bool holdsCapture = false;
     uint32_t number = 0;  // PCRE2 number when capturing
@@ -69,8 +110,8 @@ struct Group {
 
 class Translator {
 public:
-    Translator(const QString& pattern, bool multiline, bool ignoreCase)
-        : p_(pattern), n_(pattern.size()), multiline_(multiline), ignoreCase_(ignoreCase) {}
+    Translator(const QString& pattern, bool multiline, bool ignoreCase, bool unicodeText)
+        : p_(pattern), n_(pattern.size()), multiline_(multiline), ignoreCase_(ignoreCase), unicode_(unicodeText) {}
 
     TranslatedPattern Run() {
         ReadGroups();
@@ -228,15 +269,38 @@ private:
                 open.pop_back();
                 g.close = i - 1;
                 long most = 1, least = 1;
-                if (QuantifierLength(i, most, least) > 0) {
-                    g.repeated = (most < 0 || most >= 2) && !g.lookaround;
-                    g.optional = least == 0;
+                if (QuantifierLength(i, most, least) > 0 && !g.lookaround) {
+                    g.most = most;
+                    g.least = least;
+                    g.repeated = most < 0 || most >= 2;
                 }
             } else {
                 ++i;
             }
         }
         if (!open.empty()) unbalanced_ = true;
+    }
+
+    // False when the group's content cannot match the empty text (PCRE2 tells, on the content
+    // alone; content that does not compile alone, such as a reference to a group outside it,
+    // may match it).
+    bool MayMatchEmpty(const Group& g) const {
+        if (g.close < g.bodyAt) return true;
+        const QString body = QStringLiteral("(?:") + p_.mid(g.bodyAt, g.close - g.bodyAt) + u')';
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        pcre2_code* code =
+            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(body.utf16()),
+                          PCRE2_SIZE(body.size()),
+                          PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF,
+                          &error,
+                          &offset,
+                          nullptr);
+        if (!code) return true;
+        uint32_t empty = 1;
+        pcre2_pattern_info(code, PCRE2_INFO_MATCHEMPTY, &empty);
+        pcre2_code_free(code);
+        return empty != 0;
     }
 
     void Number() {
@@ -247,10 +311,18 @@ private:
         const bool renumber = !numbered_ && !unbalanced_;
         uint32_t next = 1;
         for (Group& g : groups_) {
+            if (renumber) {
+                g.resets = g.repeated && g.holdsCapture;
+                // ECMAScript rejects an iteration that matches the empty text once the least
+                // count is reached, and tries the group's other ways; PCRE2 accepts it (and
+                // stops), which shows in the match and its groups.
+                // Checked for least counts of 0 and 1 (PCRE2 copies the group for larger ones).
+                g.emptyCheck =
+                    !g.lookaround && g.most != 0 && (g.least == 0 || (g.least == 1 && g.most != 1)) && MayMatchEmpty(g);
+            }
+            if (g.emptyCheck && g.least == 1) g.outer = next++;  // where the first iteration starts
             if (g.capture) g.number = next++;
-            // A capturing group that may take an empty last iteration needs a marker as well,
-            // for the check that rejects that iteration.
-            if (renumber && g.repeated && (g.holdsCapture || (g.capture && g.optional))) g.marker = next++;
+            if (g.resets || g.emptyCheck) g.marker = next++;
         }
         for (size_t k = 0; k < groups_.size(); ++k) {
             const Group& g = groups_[k];
@@ -259,7 +331,7 @@ private:
             out_.groupNumber.push_back(g.number);
             std::vector<uint32_t> around;
             for (int a = g.parent; a >= 0; a = groups_[size_t(a)].parent)
-                if (groups_[size_t(a)].marker) around.insert(around.begin(), groups_[size_t(a)].marker);
+                if (groups_[size_t(a)].resets) around.insert(around.begin(), groups_[size_t(a)].marker);
             out_.markers.push_back(std::move(around));
             if (!g.name.isEmpty()) named_.insert({g.name, out_.userGroups});
         }
@@ -307,7 +379,7 @@ private:
             return k - i;
         }
         if (!renumbered_) {
-            Copy(i, k - i);
+            EmitBackreference(p_.mid(i, k - i), 0, i);
             return k - i;
         }
         // A reference to a missing group stays missing: PCRE2 reports it.
@@ -331,7 +403,9 @@ private:
             const size_t n = out_.backrefGroup.size();
             Emit(QStringLiteral("(?:(?C%1)%2|(?C%3))").arg(2 * n - 1).arg(ref).arg(2 * n), at);
         } else {
-            Emit(ref, at);
+            // In a group of its own: PCRE2's JIT (10.42) never matches a backreference to an
+            // unset group that is itself repeated at least once ("\1{2}", "\1+").
+            Emit(QStringLiteral("(?:%1)").arg(ref), at);
         }
     }
 
@@ -383,10 +457,10 @@ private:
         }
         if (c == u'v') {
             Emit(u"\\x0B", i);
-        } else if (c == u's') {
-            Emit(QStringLiteral("[%1]").arg(kSpaces), i);
-        } else if (c == u'S') {
-            Emit(QStringLiteral("[^%1]").arg(kSpaces), i);
+        } else if (c == u's' || c == u'S') {
+            out_.textSensitive = true;
+            if (!unicode_) Copy(i, 2);
+            else Emit((c == u's' ? QStringLiteral("[%1]") : QStringLiteral("[^%1]")).arg(kSpaces), i);
         } else if (IsDigit(c)) {
             return EmitNumberEscape(i);
         } else if (c == u'x' || c == u'u') {
@@ -414,16 +488,18 @@ private:
     }
 
     // Tells which of the case-affected characters a class holds, matched with regard to case.
-    std::vector<char16_t> AffectedMembers(const QString& cls) const {
+    // Tells which of the case-affected characters a class matches.
+    std::vector<char16_t> AffectedMembers(const QString& cls, bool caseless) const {
         std::vector<char16_t> members;
         int error = 0;
         PCRE2_SIZE offset = 0;
-        pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(cls.utf16()),
-                                         PCRE2_SIZE(cls.size()),
-                                         PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS,
-                                         &error,
-                                         &offset,
-                                         nullptr);
+        pcre2_code* code =
+            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(cls.utf16()),
+                          PCRE2_SIZE(cls.size()),
+                          PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | (caseless ? PCRE2_CASELESS : 0),
+                          &error,
+                          &offset,
+                          nullptr);
         if (!code) return members;
         pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
         for (char16_t c : kCaseAffected) {
@@ -439,18 +515,14 @@ private:
     QString CaselessClass(const QString& members, bool negated) const {
         const QString cls = QStringLiteral("[") + (negated ? QStringLiteral("^") : QString()) + members + u']';
         if (!ignoreCase_) return cls;
-        const std::vector<char16_t> held = AffectedMembers(QStringLiteral("[") + members + u']');
-        std::vector<char16_t> exact;  // the affected characters the class matches
+        const std::vector<char16_t> held = AffectedMembers(QStringLiteral("[") + members + u']', false);
+        std::vector<char16_t> ecma;
         for (char16_t c : kCaseAffected) {
             const bool inGroup =
                 std::any_of(held.begin(), held.end(), [&](char16_t h) { return CaseGroup(h) == CaseGroup(c); });
-            if (inGroup != negated) exact.push_back(c);
+            if (inGroup != negated) ecma.push_back(c);
         }
-        if (held.empty()) return cls;
-        QString out =
-            QStringLiteral("(?:(?!") + ExactClassOf({std::begin(kCaseAffected), std::end(kCaseAffected)}) + u')' + cls;
-        if (!exact.empty()) out += u'|' + ExactClassOf(exact);
-        return out + u')';
+        return CaselessItem(cls, AffectedMembers(cls, true), ecma);
     }
 
     // A class: "\s", "\S" and "\v" take ECMAScript's meaning, also inside it.
@@ -471,7 +543,9 @@ private:
             const QChar c = p_.at(k);
             if (c == u'\\' && k + 1 < end) {
                 const QChar e = p_.at(k + 1);
+                if (e == u's' || e == u'S') out_.textSensitive = true;
                 if (e == u'v') members += u"\\x0B";
+                else if ((e == u's' || e == u'S') && !unicode_) members += QStringView(p_).mid(k, 2);
                 else if (e == u's') members += kSpaces;
                 else if (e == u'S') nonSpace = true;
                 else members += QStringView(p_).mid(k, 2);
@@ -504,6 +578,7 @@ private:
                 Group scratch;
                 bool item = false;
                 const qsizetype len = OpenLength(i, scratch, item);
+                if (!item && groups_[nextGroup].outer) Emit(u"()", i);
                 Copy(i, len);
                 i += len;
                 if (item) continue;
@@ -517,13 +592,9 @@ private:
                     if (open.back()->capture) openUser_.pop_back();
                     if (const Group& g = *open.back(); g.marker) {
                         Emit(u")", i);
-                        // ECMAScript rejects an iteration that matches the empty text once the
-                        // least count is reached; PCRE2 accepts one and stops, which would
-                        // make the groups of the iteration before it stale. Checked where every
-                        // iteration may be the optional kind, that is when the least count is 0.
-                        if (g.optional && out_.emptyCheckMarker.size() < 127) {
-                            out_.emptyCheckMarker.push_back(g.marker);
-                            Emit(QStringLiteral("(?C%1)").arg(127 + out_.emptyCheckMarker.size()), i);
+                        if (g.emptyCheck && out_.emptyChecks.size() < 127) {
+                            out_.emptyChecks.push_back({g.marker, g.outer});
+                            Emit(QStringLiteral("(?C%1)").arg(127 + out_.emptyChecks.size()), i);
                         }
                     }
                     open.pop_back();
@@ -531,13 +602,16 @@ private:
                 Copy(i, 1);
                 ++i;
             } else if (c == u'.') {
-                Emit(kDot, i);
+                out_.textSensitive = true;
+                Emit(unicode_ ? kDot : QStringView(u"."), i);
                 ++i;
             } else if (multiline_ && c == u'^') {
-                Emit(kLineStart, i);
+                out_.textSensitive = true;
+                Emit(unicode_ ? kLineStart : kCrLfLineStart, i);
                 ++i;
             } else if (multiline_ && c == u'$') {
-                Emit(kLineEnd, i);
+                out_.textSensitive = true;
+                Emit(unicode_ ? kLineEnd : kCrLfLineEnd, i);
                 ++i;
             } else {
                 EmitLiteral(c.unicode(), QStringView(p_).mid(i, 1), i);
@@ -550,6 +624,7 @@ private:
     const qsizetype n_;
     const bool multiline_;
     const bool ignoreCase_;
+    const bool unicode_;
     std::vector<Group> groups_;
     bool numbered_ = false;
     bool unbalanced_ = false;
@@ -562,6 +637,37 @@ private:
 
 }  // namespace
 
-TranslatedPattern TranslatePattern(const QString& pattern, bool multiline, bool ignoreCase) {
-    return Translator(pattern, multiline, ignoreCase).Run();
+TranslatedPattern TranslatePattern(const QString& pattern, bool multiline, bool ignoreCase, bool unicodeText) {
+    return Translator(pattern, multiline, ignoreCase, unicodeText).Run();
+}
+
+namespace {
+bool IsUnicodeSpaceOrLineEnd(char16_t c) {
+    return c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+}  // namespace
+
+bool HoldsUnicodeSpaceOrLineEnd(QStringView text) {
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Eight characters at a time: equal to one of the single characters, or within U+2000-U+200A.
+    auto same = [](__m128i v, char16_t c) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(short(c))); };
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i pair = same(_mm_and_si128(v, _mm_set1_epi16(short(0xFFFE))), 0x2028);
+        const __m128i range =
+            _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(0x2000)), _mm_set1_epi16(0x0A)), zero);
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(same(v, 0xA0), same(v, 0x1680)), _mm_or_si128(same(v, 0x202F), same(v, 0x205F))),
+            _mm_or_si128(_mm_or_si128(same(v, 0x3000), same(v, 0xFEFF)), _mm_or_si128(pair, range)));
+        if (_mm_movemask_epi8(hit)) return true;
+    }
+#endif
+    for (; i < n; ++i)
+        if (IsUnicodeSpaceOrLineEnd(p[i])) return true;
+    return false;
 }

@@ -18,31 +18,42 @@ constexpr PCRE2_SIZE kBigJitStacks[] = {PCRE2_SIZE(1) << 30,  // virtual; only t
 bool g_simulateFailure = false;
 qsizetype g_maxResultLength = RegExp::kMaxResultLength;
 
-// A compiled pattern with its JIT code and a match-data block reused by every match.
-struct Compiled {
+// One form of a translated pattern, compiled, with its JIT code when there is some.
+struct Form {
     pcre2_code* code = nullptr;
-    pcre2_match_data* data = nullptr;
     bool jit = false;
+    ~Form() { pcre2_code_free(code); }
+};
+
+// A compiled pattern and a match-data block reused by every match. `plain` serves texts without
+// white space or line terminators beyond ASCII, `unicode` (only for a pattern whose forms
+// differ) the others.
+struct Compiled {
+    Form plain;
+    Form unicode;
+    pcre2_match_data* data = nullptr;
     TranslatedPattern shape;         // the user's groups and how they map onto PCRE2's
     QHash<QString, uint32_t> names;  // named groups: the user's group number
-    ~Compiled() {
-        pcre2_match_data_free(data);
-        pcre2_code_free(code);
+    ~Compiled() { pcre2_match_data_free(data); }
+    const Form& For(QStringView text) const {
+        return unicode.code && HoldsUnicodeSpaceOrLineEnd(text) ? unicode : plain;
     }
 };
 
 struct Engine {
     pcre2_compile_context* compileContext = pcre2_compile_context_create(nullptr);
+    pcre2_compile_context* unicodeContext = pcre2_compile_context_create(nullptr);
     pcre2_match_context* matchContext = pcre2_match_context_create(nullptr);
     pcre2_jit_stack* stack = pcre2_jit_stack_create(32 * 1024, kSmallJitStack, nullptr);
     QHash<QString, std::shared_ptr<Compiled>> cache;
 
     Engine() {
-        if (!compileContext || !matchContext) throw std::bad_alloc();
-        // The line terminators are written into the translated pattern ("." and the multiline
-        // anchors). A convention of one character keeps PCRE2 from skipping the position between
-        // CR and LF when it moves a start on, which the CRLF, ANY and ANYCRLF conventions do.
-        pcre2_set_newline(compileContext, PCRE2_NEWLINE_LF);
+        if (!compileContext || !unicodeContext || !matchContext) throw std::bad_alloc();
+        // CR, LF and CR LF end lines; in the form for any text also U+2028 and U+2029 (the
+        // translated pattern excludes the other characters ANY counts). PCRE2's search for line
+        // starts is much faster under ANYCRLF.
+        pcre2_set_newline(compileContext, PCRE2_NEWLINE_ANYCRLF);
+        pcre2_set_newline(unicodeContext, PCRE2_NEWLINE_ANY);
         SetLimits(matchContext, RegExp::kDefaultMatchLimit);
         if (stack) pcre2_jit_stack_assign(matchContext, nullptr, stack);
     }
@@ -51,6 +62,7 @@ struct Engine {
         pcre2_jit_stack_free(stack);
         pcre2_match_context_free(matchContext);
         pcre2_compile_context_free(compileContext);
+        pcre2_compile_context_free(unicodeContext);
     }
     static void SetLimits(pcre2_match_context* context, uint32_t matchLimit) {
         pcre2_set_match_limit(context, matchLimit);
@@ -114,9 +126,13 @@ bool IsStale(const Compiled& c, uint32_t user, const PCRE2_SIZE* ovector, uint32
 int PatternCallout(pcre2_callout_block* block, void* data) {
     const Compiled& c = *static_cast<const Compiled*>(data);
     const uint32_t n = block->callout_number;
-    if (n >= 128 && n - 128 < c.shape.emptyCheckMarker.size()) {
-        const uint32_t m = c.shape.emptyCheckMarker[n - 128];
-        return m < block->capture_top && block->offset_vector[2 * m] == block->current_position ? 1 : 0;
+    if (n >= 128 && n - 128 < c.shape.emptyChecks.size()) {
+        const TranslatedPattern::EmptyCheck& check = c.shape.emptyChecks[n - 128];
+        const PCRE2_SIZE* ov = block->offset_vector;
+        const uint32_t top = block->capture_top;
+        if (check.marker >= top || ov[2 * check.marker] != block->current_position) return 0;
+        const bool first = check.outer && check.outer < top && ov[2 * check.outer] == ov[2 * check.marker];
+        return first ? 0 : 1;
     }
     if (n == 0 || n > 2 * c.shape.backrefGroup.size()) return 0;
     const bool stale = IsStale(c, c.shape.backrefGroup[(n - 1) / 2], block->offset_vector, block->capture_top);
@@ -127,9 +143,9 @@ int PatternCallout(pcre2_callout_block* block, void* data) {
 void ReadGroupNames(Compiled& c) {
     uint32_t count = 0, entrySize = 0;
     PCRE2_SPTR table = nullptr;
-    pcre2_pattern_info(c.code, PCRE2_INFO_NAMECOUNT, &count);
-    pcre2_pattern_info(c.code, PCRE2_INFO_NAMEENTRYSIZE, &entrySize);
-    pcre2_pattern_info(c.code, PCRE2_INFO_NAMETABLE, &table);
+    pcre2_pattern_info(c.plain.code, PCRE2_INFO_NAMECOUNT, &count);
+    pcre2_pattern_info(c.plain.code, PCRE2_INFO_NAMEENTRYSIZE, &entrySize);
+    pcre2_pattern_info(c.plain.code, PCRE2_INFO_NAMETABLE, &table);
     const std::vector<uint32_t>& numbers = c.shape.groupNumber;
     for (uint32_t k = 0; k < count; ++k) {
         PCRE2_SPTR entry = table + size_t(k) * entrySize;
@@ -138,6 +154,52 @@ void ReadGroupNames(Compiled& c) {
         c.names.insert(QString::fromUtf16(reinterpret_cast<const char16_t*>(entry + 1)),
                        uint32_t(user - numbers.begin()) + 1);
     }
+}
+
+pcre2_code* CompileSource(const QString& source, uint32_t options, pcre2_compile_context* context, int& error,
+                          PCRE2_SIZE& errorOffset) {
+    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.utf16()),
+                         PCRE2_SIZE(source.size()),
+                         options,
+                         &error,
+                         &errorOffset,
+                         context);
+}
+
+// Under the CRLF-aware conventions PCRE2 moves a start on from a CR that failed past the LF
+// after it, unless the pattern holds an explicit CR or LF. A pattern whose every match starts at
+// a line start or with a known character other than LF loses nothing by that; any other pattern
+// ("\B", a lookbehind, "\s"...) is given an explicit LF that never matches.
+bool MaySkipBetweenCrAndLf(const pcre2_code* code) {
+    uint32_t flags = 0, firstType = 0, firstUnit = 0;
+    const uint8_t* bitmap = nullptr;
+    if (pcre2_pattern_info(code, PCRE2_INFO_HASCRORLF, &flags) == 0 && flags) return false;
+    pcre2_pattern_info(code, PCRE2_INFO_FIRSTCODETYPE, &firstType);
+    pcre2_pattern_info(code, PCRE2_INFO_FIRSTCODEUNIT, &firstUnit);
+    pcre2_pattern_info(code, PCRE2_INFO_FIRSTBITMAP, &bitmap);
+    if (firstType == 2 || (firstType == 1 && firstUnit != u'\n')) return false;
+    return !(bitmap && !(bitmap[u'\n' / 8] & (1u << (u'\n' % 8))));
+}
+
+// Compiles one form; a syntax error names its offset in the pattern as typed.
+void CompileForm(Form& form, const TranslatedPattern& shape, uint32_t options, pcre2_compile_context* context) {
+    int error = 0;
+    PCRE2_SIZE errorOffset = 0;
+    form.code = CompileSource(shape.source, options, context, error, errorOffset);
+    if (!form.code) {
+        const int at = shape.origin[std::min<size_t>(errorOffset, shape.origin.size() - 1)];
+        throw VbError(
+            VbErr::RegexSyntax,
+            QStringLiteral("Syntax error in regular expression at offset %1: %2").arg(at).arg(Pcre2Message(error)));
+    }
+    if (MaySkipBetweenCrAndLf(form.code)) {
+        if (pcre2_code* code =
+                CompileSource(shape.source + QStringLiteral("(?:(?!)\\n)?"), options, context, error, errorOffset)) {
+            pcre2_code_free(form.code);
+            form.code = code;
+        }
+    }
+    form.jit = pcre2_jit_compile(form.code, PCRE2_JIT_COMPLETE) == 0;
 }
 
 std::shared_ptr<Compiled> Compile(const QString& pattern, bool ignoreCase, bool multiline) {
@@ -152,26 +214,13 @@ std::shared_ptr<Compiled> Compile(const QString& pattern, bool ignoreCase, bool 
     options |= multiline ? PCRE2_MULTILINE | PCRE2_ALT_CIRCUMFLEX : PCRE2_DOLLAR_ENDONLY;
 
     auto compiled = std::make_shared<Compiled>();
-    compiled->shape = TranslatePattern(pattern, multiline, ignoreCase);
-    const QString& source = compiled->shape.source;
-    const std::vector<int>& origin = compiled->shape.origin;
-    int error = 0;
-    PCRE2_SIZE errorOffset = 0;
-    compiled->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.utf16()),
-                                   PCRE2_SIZE(source.size()),
-                                   options,
-                                   &error,
-                                   &errorOffset,
-                                   engine.compileContext);
-    if (!compiled->code) {
-        const int at = origin[std::min<size_t>(errorOffset, origin.size() - 1)];
-        throw VbError(
-            VbErr::RegexSyntax,
-            QStringLiteral("Syntax error in regular expression at offset %1: %2").arg(at).arg(Pcre2Message(error)));
-    }
-    compiled->jit = pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE) == 0;
+    compiled->shape = TranslatePattern(pattern, multiline, ignoreCase, false);
+    CompileForm(compiled->plain, compiled->shape, options, engine.compileContext);
+    if (compiled->shape.textSensitive)
+        CompileForm(
+            compiled->unicode, TranslatePattern(pattern, multiline, ignoreCase, true), options, engine.unicodeContext);
     ReadGroupNames(*compiled);
-    compiled->data = pcre2_match_data_create_from_pattern(compiled->code, nullptr);
+    compiled->data = pcre2_match_data_create_from_pattern(compiled->plain.code, nullptr);
     if (!compiled->data) throw std::bad_alloc();
 
     // Patterns in use stay alive through their shared pointers when the cache is emptied.
@@ -187,6 +236,7 @@ class Matcher {
 public:
     Matcher(const RegExp& re, const QString& text)
         : compiled_(Compile(re.Pattern, re.IgnoreCase, re.Multiline)),
+          form_(compiled_->For(text)),
           subject_(reinterpret_cast<PCRE2_SPTR>(text.utf16())),
           length_(PCRE2_SIZE(text.size())),
           context_(TheEngine().matchContext) {}
@@ -227,8 +277,8 @@ private:
     int Run(PCRE2_SIZE from) {
         // The context is shared by every pattern: its callout data must be this one's.
         pcre2_set_callout(context_, PatternCallout, compiled_.get());
-        return compiled_->jit ? pcre2_jit_match(compiled_->code, subject_, length_, from, 0, compiled_->data, context_)
-                              : pcre2_match(compiled_->code, subject_, length_, from, 0, compiled_->data, context_);
+        return form_.jit ? pcre2_jit_match(form_.code, subject_, length_, from, 0, compiled_->data, context_)
+                         : pcre2_match(form_.code, subject_, length_, from, 0, compiled_->data, context_);
     }
     bool UseBigStack() {
         for (PCRE2_SIZE size : kBigJitStacks)
@@ -240,6 +290,7 @@ private:
     }
 
     std::shared_ptr<Compiled> compiled_;  // keeps the pattern alive while this operation runs
+    const Form& form_;
     PCRE2_SPTR subject_;
     PCRE2_SIZE length_;
     pcre2_match_context* context_;
