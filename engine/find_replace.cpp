@@ -1,6 +1,5 @@
 #include "engine/find_replace.h"
 #include "engine/extract_sink.h"
-#include "platform/ansi_codec.h"
 #include "platform/reg_exp.h"
 #include "platform/vb_error.h"
 #include <cstring>
@@ -150,12 +149,23 @@ QString ReplaceText(const QString& Text, const QString& Find, const QString& Rep
 }
 
 QString DecodeReplacementEscapes(const QString& Replacement) {
-    const QString placeholder{QChar(kAnsiByte255)};
-    QString r = RegexReplace(Replacement, placeholder, QStringLiteral(u"\\\\\\\\"), true);
-    r = RegexReplace(r, QStringLiteral(u"\r"), QStringLiteral(u"\\\\r"), true);
-    r = RegexReplace(r, QStringLiteral(u"\n"), QStringLiteral(u"\\\\n"), true);
-    r = RegexReplace(r, QStringLiteral(u"\t"), QStringLiteral(u"\\\\t"), true);
-    // The placeholder is matched exactly: matched without regard to case it would also turn a
-    // typed U+0178 (its upper-case partner) into a backslash.
-    return RegexReplace(r, QStringLiteral(u"\\"), placeholder, false);
+    // One pass from left to right: a pair of backslashes is one backslash and protects the
+    // character after it; "\r", "\n" and "\t" (either case) are CR, LF and TAB; any other
+    // backslash stays as typed. No character stands in for anything, so every typed character
+    // other than these escapes comes back unchanged.
+    QString out;
+    out.reserve(Replacement.size());
+    const qsizetype n = Replacement.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = Replacement.at(i);
+        char16_t next = i + 1 < n ? Replacement.at(i + 1).unicode() : 0;
+        if (next >= u'A' && next <= u'Z') next += u'a' - u'A';
+        if (c != u'\\' || (next != u'\\' && next != u'r' && next != u'n' && next != u't')) {
+            out += c;
+            continue;
+        }
+        out += next == u'r' ? u'\r' : next == u'n' ? u'\n' : next == u't' ? u'\t' : u'\\';
+        ++i;
+    }
+    return out;
 }

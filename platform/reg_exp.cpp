@@ -1,6 +1,8 @@
 #include "platform/reg_exp.h"
+#include "platform/pattern_translator.h"
 #include "platform/vb_error.h"
 #include <QHash>
+#include <limits>
 #include <memory>
 #include <pcre2.h>
 #include <vector>
@@ -14,29 +16,44 @@ constexpr PCRE2_SIZE kBigJitStacks[] = {PCRE2_SIZE(1) << 30,  // virtual; only t
                                         PCRE2_SIZE(256) << 20};
 
 bool g_simulateFailure = false;
+qsizetype g_maxResultLength = RegExp::kMaxResultLength;
 
-// A compiled pattern with its JIT code and a match-data block reused by every match.
-struct Compiled {
+// One form of a translated pattern, compiled, with its JIT code when there is some.
+struct Form {
     pcre2_code* code = nullptr;
-    pcre2_match_data* data = nullptr;
     bool jit = false;
-    uint32_t groups = 0;
-    ~Compiled() {
-        pcre2_match_data_free(data);
-        pcre2_code_free(code);
+    ~Form() { pcre2_code_free(code); }
+};
+
+// A compiled pattern and a match-data block reused by every match. `plain` serves texts without
+// white space or line terminators beyond ASCII, `unicode` (only for a pattern whose forms
+// differ) the others.
+struct Compiled {
+    Form plain;
+    Form unicode;
+    pcre2_match_data* data = nullptr;
+    TranslatedPattern shape;         // the user's groups and how they map onto PCRE2's
+    QHash<QString, uint32_t> names;  // named groups: the user's group number
+    ~Compiled() { pcre2_match_data_free(data); }
+    const Form& For(QStringView text) const {
+        return unicode.code && HoldsUnicodeSpaceOrLineEnd(text) ? unicode : plain;
     }
 };
 
 struct Engine {
     pcre2_compile_context* compileContext = pcre2_compile_context_create(nullptr);
+    pcre2_compile_context* unicodeContext = pcre2_compile_context_create(nullptr);
     pcre2_match_context* matchContext = pcre2_match_context_create(nullptr);
     pcre2_jit_stack* stack = pcre2_jit_stack_create(32 * 1024, kSmallJitStack, nullptr);
     QHash<QString, std::shared_ptr<Compiled>> cache;
 
     Engine() {
-        if (!compileContext || !matchContext) throw std::bad_alloc();
-        // CR, LF and CR LF end lines; "." then matches neither CR nor LF, as in ECMAScript.
+        if (!compileContext || !unicodeContext || !matchContext) throw std::bad_alloc();
+        // CR, LF and CR LF end lines; in the form for any text also U+2028 and U+2029 (the
+        // translated pattern excludes the other characters ANY counts). PCRE2's search for line
+        // starts is much faster under ANYCRLF.
         pcre2_set_newline(compileContext, PCRE2_NEWLINE_ANYCRLF);
+        pcre2_set_newline(unicodeContext, PCRE2_NEWLINE_ANY);
         SetLimits(matchContext, RegExp::kDefaultMatchLimit);
         if (stack) pcre2_jit_stack_assign(matchContext, nullptr, stack);
     }
@@ -45,6 +62,7 @@ struct Engine {
         pcre2_jit_stack_free(stack);
         pcre2_match_context_free(matchContext);
         pcre2_compile_context_free(compileContext);
+        pcre2_compile_context_free(unicodeContext);
     }
     static void SetLimits(pcre2_match_context* context, uint32_t matchLimit) {
         pcre2_set_match_limit(context, matchLimit);
@@ -90,49 +108,98 @@ QString Pcre2Message(int code) {
                   QStringLiteral("The regular expression exceeded the engine's %1.").arg(what));
 }
 
-void AppendFrom(QString& out, std::vector<int>& origin, QStringView piece, int from) {
-    out += piece;
-    origin.insert(origin.end(), piece.size(), from);
+// A group captured in an earlier iteration of a repeated group around it: it began before that
+// group's last iteration did. ECMAScript resets such a group at each iteration, so it is unset.
+// `top` is the number of ovector pairs that may be read.
+bool IsStale(const Compiled& c, uint32_t user, const PCRE2_SIZE* ovector, uint32_t top) {
+    const uint32_t g = c.shape.groupNumber[user - 1];
+    if (g >= top || ovector[2 * g] == PCRE2_UNSET) return false;
+    for (uint32_t m : c.shape.markers[user - 1])
+        if (m < top && ovector[2 * m] != PCRE2_UNSET && ovector[2 * g] < ovector[2 * m]) return true;
+    return false;
 }
 
-// Rewrites what PCRE2 reads differently from ECMAScript: "\v" is the vertical tab alone, and
-// with Multiline "^" and "$" never match between the CR and the LF of one line break. `origin`
-// receives, for each unit of the result and one past its end, the pattern offset it came from.
-QString TranslatePattern(const QString& pattern, bool multiline, std::vector<int>& origin) {
-    static constexpr QStringView kNotInsideCrLf = u"(?!(?<=\\r)\\n))";
-    QString out;
-    out.reserve(pattern.size() + 8);
-    origin.clear();
-    origin.reserve(pattern.size() + 9);
-    const int n = int(pattern.size());
-    bool inClass = false;
-    for (int i = 0; i < n; ++i) {
-        const QChar c = pattern.at(i);
-        if (c == u'\\' && i + 1 < n) {
-            const QStringView escape = QStringView(pattern).mid(i, 2);
-            AppendFrom(out, origin, escape.at(1) == u'v' ? QStringView(u"\\x0B") : escape, i);
-            ++i;
-        } else if (inClass) {
-            inClass = c != u']';
-            AppendFrom(out, origin, QStringView(&c, 1), i);
-        } else if (c == u'[') {
-            // "[]" and "[^]" are complete classes, as in ECMAScript.
-            qsizetype len = 1;
-            if (i + len < n && pattern.at(i + len) == u'^') ++len;
-            inClass = !(i + len < n && pattern.at(i + len) == u']');
-            if (!inClass) ++len;
-            for (qsizetype k = 0; k < len; ++k) AppendFrom(out, origin, QStringView(pattern).mid(i + k, 1), i + k);
-            i += int(len) - 1;
-        } else if (multiline && (c == u'^' || c == u'$')) {
-            AppendFrom(out, origin, u"(?:", i);
-            AppendFrom(out, origin, QStringView(&c, 1), i);
-            AppendFrom(out, origin, kNotInsideCrLf, i);
-        } else {
-            AppendFrom(out, origin, QStringView(&c, 1), i);
+// The callouts the translated pattern holds. Numbers from 128 end an optional iteration and fail
+// it when it is empty. Below, they come before a backreference to a group inside a repeated
+// group: an odd number lets the reference match the group's text only when the group is
+// current, the even one after it lets it match the empty text only when the group is stale.
+int PatternCallout(pcre2_callout_block* block, void* data) {
+    const Compiled& c = *static_cast<const Compiled*>(data);
+    const uint32_t n = block->callout_number;
+    if (n >= 128 && n - 128 < c.shape.emptyChecks.size()) {
+        const TranslatedPattern::EmptyCheck& check = c.shape.emptyChecks[n - 128];
+        const PCRE2_SIZE* ov = block->offset_vector;
+        const uint32_t top = block->capture_top;
+        if (check.marker >= top || ov[2 * check.marker] != block->current_position) return 0;
+        const bool first = check.outer && check.outer < top && ov[2 * check.outer] == ov[2 * check.marker];
+        return first ? 0 : 1;
+    }
+    if (n == 0 || n > 2 * c.shape.backrefGroup.size()) return 0;
+    const bool stale = IsStale(c, c.shape.backrefGroup[(n - 1) / 2], block->offset_vector, block->capture_top);
+    return stale == (n % 2 == 0) ? 0 : 1;
+}
+
+// The named groups, by the user's group numbers.
+void ReadGroupNames(Compiled& c) {
+    uint32_t count = 0, entrySize = 0;
+    PCRE2_SPTR table = nullptr;
+    pcre2_pattern_info(c.plain.code, PCRE2_INFO_NAMECOUNT, &count);
+    pcre2_pattern_info(c.plain.code, PCRE2_INFO_NAMEENTRYSIZE, &entrySize);
+    pcre2_pattern_info(c.plain.code, PCRE2_INFO_NAMETABLE, &table);
+    const std::vector<uint32_t>& numbers = c.shape.groupNumber;
+    for (uint32_t k = 0; k < count; ++k) {
+        PCRE2_SPTR entry = table + size_t(k) * entrySize;
+        const auto user = std::find(numbers.begin(), numbers.end(), uint32_t(entry[0]));
+        if (user == numbers.end()) continue;
+        c.names.insert(QString::fromUtf16(reinterpret_cast<const char16_t*>(entry + 1)),
+                       uint32_t(user - numbers.begin()) + 1);
+    }
+}
+
+pcre2_code* CompileSource(const QString& source, uint32_t options, pcre2_compile_context* context, int& error,
+                          PCRE2_SIZE& errorOffset) {
+    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.utf16()),
+                         PCRE2_SIZE(source.size()),
+                         options,
+                         &error,
+                         &errorOffset,
+                         context);
+}
+
+// Under the CRLF-aware conventions PCRE2 moves a start on from a CR that failed past the LF
+// after it, unless the pattern holds an explicit CR or LF. A pattern whose every match starts at
+// a line start or with a known character other than LF loses nothing by that; any other pattern
+// ("\B", a lookbehind, "\s"...) is given an explicit LF that never matches.
+bool MaySkipBetweenCrAndLf(const pcre2_code* code) {
+    uint32_t flags = 0, firstType = 0, firstUnit = 0;
+    const uint8_t* bitmap = nullptr;
+    if (pcre2_pattern_info(code, PCRE2_INFO_HASCRORLF, &flags) == 0 && flags) return false;
+    pcre2_pattern_info(code, PCRE2_INFO_FIRSTCODETYPE, &firstType);
+    pcre2_pattern_info(code, PCRE2_INFO_FIRSTCODEUNIT, &firstUnit);
+    pcre2_pattern_info(code, PCRE2_INFO_FIRSTBITMAP, &bitmap);
+    if (firstType == 2 || (firstType == 1 && firstUnit != u'\n')) return false;
+    return !(bitmap && !(bitmap[u'\n' / 8] & (1u << (u'\n' % 8))));
+}
+
+// Compiles one form; a syntax error names its offset in the pattern as typed.
+void CompileForm(Form& form, const TranslatedPattern& shape, uint32_t options, pcre2_compile_context* context) {
+    int error = 0;
+    PCRE2_SIZE errorOffset = 0;
+    form.code = CompileSource(shape.source, options, context, error, errorOffset);
+    if (!form.code) {
+        const int at = shape.origin[std::min<size_t>(errorOffset, shape.origin.size() - 1)];
+        throw VbError(
+            VbErr::RegexSyntax,
+            QStringLiteral("Syntax error in regular expression at offset %1: %2").arg(at).arg(Pcre2Message(error)));
+    }
+    if (MaySkipBetweenCrAndLf(form.code)) {
+        if (pcre2_code* code =
+                CompileSource(shape.source + QStringLiteral("(?:(?!)\\n)?"), options, context, error, errorOffset)) {
+            pcre2_code_free(form.code);
+            form.code = code;
         }
     }
-    origin.push_back(n);
-    return out;
+    form.jit = pcre2_jit_compile(form.code, PCRE2_JIT_COMPLETE) == 0;
 }
 
 std::shared_ptr<Compiled> Compile(const QString& pattern, bool ignoreCase, bool multiline) {
@@ -146,26 +213,14 @@ std::shared_ptr<Compiled> Compile(const QString& pattern, bool ignoreCase, bool 
     if (ignoreCase) options |= PCRE2_CASELESS;
     options |= multiline ? PCRE2_MULTILINE | PCRE2_ALT_CIRCUMFLEX : PCRE2_DOLLAR_ENDONLY;
 
-    std::vector<int> origin;
-    const QString source = TranslatePattern(pattern, multiline, origin);
-    int error = 0;
-    PCRE2_SIZE errorOffset = 0;
     auto compiled = std::make_shared<Compiled>();
-    compiled->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.utf16()),
-                                   PCRE2_SIZE(source.size()),
-                                   options,
-                                   &error,
-                                   &errorOffset,
-                                   engine.compileContext);
-    if (!compiled->code) {
-        const int at = origin[std::min<size_t>(errorOffset, origin.size() - 1)];
-        throw VbError(
-            VbErr::RegexSyntax,
-            QStringLiteral("Syntax error in regular expression at offset %1: %2").arg(at).arg(Pcre2Message(error)));
-    }
-    compiled->jit = pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE) == 0;
-    pcre2_pattern_info(compiled->code, PCRE2_INFO_CAPTURECOUNT, &compiled->groups);
-    compiled->data = pcre2_match_data_create_from_pattern(compiled->code, nullptr);
+    compiled->shape = TranslatePattern(pattern, multiline, ignoreCase, false);
+    CompileForm(compiled->plain, compiled->shape, options, engine.compileContext);
+    if (compiled->shape.textSensitive)
+        CompileForm(
+            compiled->unicode, TranslatePattern(pattern, multiline, ignoreCase, true), options, engine.unicodeContext);
+    ReadGroupNames(*compiled);
+    compiled->data = pcre2_match_data_create_from_pattern(compiled->plain.code, nullptr);
     if (!compiled->data) throw std::bad_alloc();
 
     // Patterns in use stay alive through their shared pointers when the cache is emptied.
@@ -181,6 +236,7 @@ class Matcher {
 public:
     Matcher(const RegExp& re, const QString& text)
         : compiled_(Compile(re.Pattern, re.IgnoreCase, re.Multiline)),
+          form_(compiled_->For(text)),
           subject_(reinterpret_cast<PCRE2_SPTR>(text.utf16())),
           length_(PCRE2_SIZE(text.size())),
           context_(TheEngine().matchContext) {}
@@ -202,19 +258,27 @@ public:
     }
     qsizetype Start() const { return qsizetype(ovector_[0]); }
     qsizetype End() const { return qsizetype(ovector_[1]); }
-    uint32_t Groups() const { return compiled_->groups; }
-    // Group g's range; false when the group did not take part in the match.
+    uint32_t Groups() const { return compiled_->shape.userGroups; }
+    const QHash<QString, uint32_t>& Names() const { return compiled_->names; }
+    // The range of the pattern's group g (from 1); false when the group did not take part in the
+    // match, or took part only in an earlier iteration of a repeated group around it.
     bool Group(uint32_t g, qsizetype& start, qsizetype& end) const {
-        if (ovector_[2 * g] == PCRE2_UNSET) return false;
-        start = qsizetype(ovector_[2 * g]);
-        end = qsizetype(ovector_[2 * g + 1]);
+        const uint32_t n = compiled_->shape.groupNumber[g - 1];
+        if (ovector_[2 * n] == PCRE2_UNSET) return false;
+        if (!compiled_->shape.markers[g - 1].empty() &&
+            IsStale(*compiled_, g, ovector_, pcre2_get_ovector_count(compiled_->data)))
+            return false;
+        start = qsizetype(ovector_[2 * n]);
+        end = qsizetype(ovector_[2 * n + 1]);
         return true;
     }
 
 private:
     int Run(PCRE2_SIZE from) {
-        return compiled_->jit ? pcre2_jit_match(compiled_->code, subject_, length_, from, 0, compiled_->data, context_)
-                              : pcre2_match(compiled_->code, subject_, length_, from, 0, compiled_->data, context_);
+        // The context is shared by every pattern: its callout data must be this one's.
+        pcre2_set_callout(context_, PatternCallout, compiled_.get());
+        return form_.jit ? pcre2_jit_match(form_.code, subject_, length_, from, 0, compiled_->data, context_)
+                         : pcre2_match(form_.code, subject_, length_, from, 0, compiled_->data, context_);
     }
     bool UseBigStack() {
         for (PCRE2_SIZE size : kBigJitStacks)
@@ -226,6 +290,7 @@ private:
     }
 
     std::shared_ptr<Compiled> compiled_;  // keeps the pattern alive while this operation runs
+    const Form& form_;
     PCRE2_SPTR subject_;
     PCRE2_SIZE length_;
     pcre2_match_context* context_;
@@ -267,7 +332,8 @@ struct ReplacementPiece {
     qsizetype length = 0;
 };
 
-std::vector<ReplacementPiece> ParseReplacement(const QString& replacement, uint32_t groups) {
+std::vector<ReplacementPiece> ParseReplacement(const QString& replacement, const Compiled& compiled) {
+    const uint32_t groups = compiled.shape.userGroups;
     std::vector<ReplacementPiece> pieces;
     auto literal = [&](qsizetype at, qsizetype len) {
         if (!pieces.empty() && pieces.back().kind == ReplacementPiece::Literal &&
@@ -295,6 +361,13 @@ std::vector<ReplacementPiece> ParseReplacement(const QString& replacement, uint3
             pieces.push_back({ReplacementPiece::Before});
         } else if (next == u'\'') {
             pieces.push_back({ReplacementPiece::After});
+        } else if (const qsizetype close = replacement.indexOf(u'>', i + 2);
+                   next == u'<' && !compiled.names.isEmpty() && close > 0) {
+            // "$<name>" inserts the named group; a name the pattern does not have inserts nothing.
+            if (const uint32_t g = compiled.names.value(replacement.mid(i + 2, close - i - 2)))
+                pieces.push_back({ReplacementPiece::Group, g});
+            i = close;
+            continue;
         } else if (const int d1 = digit(i + 1); d1 >= 0) {
             const int d2 = digit(i + 2);
             if (d2 >= 0 && d1 * 10 + d2 >= 1 && uint32_t(d1 * 10 + d2) <= groups) {
@@ -351,45 +424,78 @@ void RegExp::ForEachMatch(const QString& text, const std::function<bool(int, int
 }
 
 QString RegExp::Replace(const QString& text, const QString& replacement) const {
-    QString out;
-    qsizetype copied = 0;
-    std::vector<ReplacementPiece> pieces;
-    bool parsed = false;
+    CheckEngine();
+    const std::shared_ptr<Compiled> compiled = Compile(Pattern, IgnoreCase, Multiline);
+    const std::vector<ReplacementPiece> pieces = ParseReplacement(replacement, *compiled);
     const QStringView source(text);
-    Scan(*this, text, [&](const Matcher& m, qsizetype start, qsizetype end) {
-        if (!parsed) {
-            pieces = ParseReplacement(replacement, m.Groups());
-            out.reserve(text.size());
-            parsed = true;
-        }
-        out += source.mid(copied, start - copied);
-        for (const ReplacementPiece& p : pieces) {
-            switch (p.kind) {
-            case ReplacementPiece::Literal:
-                out += QStringView(replacement).mid(p.start, p.length);
-                break;
-            case ReplacementPiece::Match:
-                out += source.mid(start, end - start);
-                break;
-            case ReplacementPiece::Before:
-                out += source.left(start);
-                break;
-            case ReplacementPiece::After:
-                out += source.mid(end);
-                break;
-            case ReplacementPiece::Group: {
-                qsizetype s = 0, e = 0;
-                if (m.Group(uint32_t(p.start), s, e)) out += source.mid(s, e - s);
-                break;
+    // Hands every piece of the result to `put`, in order; false when nothing matched.
+    auto walk = [&](auto&& put) {
+        qsizetype copied = 0;
+        bool matched = false;
+        Scan(*this, text, [&](const Matcher& m, qsizetype start, qsizetype end) {
+            matched = true;
+            put(source.mid(copied, start - copied));
+            for (const ReplacementPiece& p : pieces) {
+                switch (p.kind) {
+                case ReplacementPiece::Literal:
+                    put(QStringView(replacement).mid(p.start, p.length));
+                    break;
+                case ReplacementPiece::Match:
+                    put(source.mid(start, end - start));
+                    break;
+                case ReplacementPiece::Before:
+                    put(source.left(start));
+                    break;
+                case ReplacementPiece::After:
+                    put(source.mid(end));
+                    break;
+                case ReplacementPiece::Group: {
+                    qsizetype s = 0, e = 0;
+                    if (m.Group(uint32_t(p.start), s, e)) put(source.mid(s, e - s));
+                    break;
+                }
+                }
             }
-            }
-        }
-        copied = end;
-        return true;
+            copied = end;
+            return true;
+        });
+        if (matched) put(source.mid(copied));
+        return matched;
+    };
+    auto tooLarge = [] {
+        throw VbError(
+            VbErr::OutOfStringSpace,
+            QStringLiteral("The replaced text would be too large (more than %1 characters).").arg(g_maxResultLength));
+    };
+
+    // "$`" and "$'" copy a part of the whole text per match, so their result can grow with the
+    // square of the text: its length is summed before anything is built.
+    const bool wholeTextPieces = std::any_of(pieces.begin(), pieces.end(), [](const ReplacementPiece& p) {
+        return p.kind == ReplacementPiece::Before || p.kind == ReplacementPiece::After;
     });
-    if (!parsed) return text;
-    out += source.mid(copied);
+    qsizetype total = 0;
+    if (wholeTextPieces && !walk([&](QStringView piece) {
+            if ((total += piece.size()) > g_maxResultLength) tooLarge();
+        }))
+        return text;
+
+    QString out;
+    try {
+        out.reserve(wholeTextPieces ? total : text.size());
+        if (!walk([&](QStringView piece) {
+                if (out.size() + piece.size() > g_maxResultLength) tooLarge();
+                out += piece;
+            }))
+            return text;
+    } catch (const std::bad_alloc&) {
+        throw VbError(VbErr::OutOfStringSpace,
+                      QStringLiteral("The replaced text is too large for the memory available."));
+    }
     return out;
+}
+
+void RegExp::SetMaxResultLength(qsizetype length) {
+    g_maxResultLength = length;
 }
 
 void RegExp::SimulateEngineFailure(bool on) {

@@ -34,7 +34,10 @@ public:
     // Calls `visit(start, length)` for each match as Execute finds them; stops when it returns false.
     void ForEachMatch(const QString& text, const std::function<bool(int, int)>& visit) const;
 
-    // The text with the matches replaced; "$" sequences follow ECMAScript.
+    // The text with the matches replaced; "$" sequences follow ECMAScript ("$1"-"$99", "$&",
+    // "$`", "$'", "$$", and "$<name>" when the pattern names a group). A result longer than
+    // kMaxResultLength fails with VbErr::OutOfStringSpace, found before it is built for "$`"
+    // and "$'".
     QString Replace(const QString& text, const QString& replacement) const;
 
     // Test seam: while on, every object fails as an engine that cannot be created would.
@@ -44,4 +47,8 @@ public:
     // VbErr::RegexResourceLimit. Tests lower it to reach the limit quickly.
     static constexpr uint32_t kDefaultMatchLimit = 100000000;
     static void SetMatchLimit(uint32_t limit);
+
+    // The longest text Replace builds. Tests lower it to reach it without gigabytes.
+    static constexpr qsizetype kMaxResultLength = 2147483647;
+    static void SetMaxResultLength(qsizetype length);
 };

@@ -7,6 +7,7 @@
 #include "platform/vb_error.h"
 #include "ui/main/extract_form.h"
 #include "platform/rich_text_box.h"
+#include "tests/run_fixture.h"
 #include <QRandomGenerator>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -186,8 +187,23 @@ TEST(RegexReplace, ReplacesEveryMatchWithDollarSubstitutions) {
     EXPECT_THROW(RegexReplace(u"abc"_s, u"x"_s, u"("_s, false), VbError);
 }
 
+// A replacement whose result would pass the longest text ends the run through its failure
+// report; the file keeps its bytes.
+TEST_F(RunTest, ReplacementTooLargeForATextEndsTheRunAndKeepsTheFile) {
+    const QByteArray original(70'000, 'a');
+    WriteFile(P("a.txt"), original);
+    form->RegExpFind->setChecked(true);
+    SetInputs(u"a"_s, u"$`"_s);
+    const QList<SeenBox> boxes = Click(form->RepBtn, {QMessageBox::Yes});
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(boxes[1].text.startsWith(u"Error in Find/Replace process!\r\n"_s)) << boxes[1].text.toStdString();
+    EXPECT_TRUE(boxes[1].text.contains(u"too large"_s)) << boxes[1].text.toStdString();
+    EXPECT_TRUE(boxes[1].text.contains(P(u"a.txt"_s)));
+    EXPECT_EQ(ReadFileBytes(P(u"a.txt"_s)), original);
+}
+
 TEST(DecodeReplacementEscapes, DecodesTheEscapesAndNothingElse) {
-    const QString placeholder{QChar(kAnsiByte255)};
+    const QString y{QChar(kAnsiByte255)};  // ÿ, which an older decoder used as a stand-in
     struct Case {
         QString input;
         QString output;
@@ -200,8 +216,10 @@ TEST(DecodeReplacementEscapes, DecodesTheEscapesAndNothingElse) {
         {u"\\r\\N\\t"_s, u"\r\n\t"_s},
         {u"\\\\\\n"_s, u"\\\n"_s},
         {u"$1\\u0041"_s, u"$1\\u0041"_s},
-        {u"a"_s + placeholder + u"b"_s, u"a\\b"_s},
-        {u"\u0178\\\\"_s, u"\u0178\\"_s},  // the placeholder's upper-case partner stays
+        {u"a"_s + y + u"b"_s, u"a"_s + y + u"b"_s},  // a typed ÿ stays ÿ
+        {y + u"\\\\"_s + y + u"\\t"_s, y + u"\\"_s + y + u"\t"_s},
+        {u"\\\\\\\\r\\"_s, u"\\\\r\\"_s},  // two pairs, then "r" and a lone backslash at the end
+        {u"\u0178\\\\"_s, u"\u0178\\"_s},
         {QString(), QString()},
     };
     for (const Case& c : cases) EXPECT_EQ(DecodeReplacementEscapes(c.input), c.output) << c.input.toStdString();

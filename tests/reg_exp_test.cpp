@@ -52,6 +52,25 @@ QList<Hit> HitsOf(const QList<RegMatch>& matches) {
 
 const QString kLoneSurrogate = QString(QChar(0xD800));
 
+// Execute, CountMatches, ForEachMatch and Replace for each row.
+template <size_t N>
+void CheckCases(const Case (&cases)[N]) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE("pattern " + Show(c.pattern) + " on " + Show(c.text) + " flags " + std::to_string(c.flags) +
+                     " replacement " + Show(c.replacement));
+        const RegExp re = Make(c.pattern, c.flags);
+        EXPECT_EQ(HitsOf(re.Execute(c.text)), c.hits);
+        EXPECT_EQ(re.CountMatches(c.text), c.hits.size());
+        QList<Hit> visited;
+        re.ForEachMatch(c.text, [&](int start, int length) {
+            visited.append({start, c.text.mid(start, length)});
+            return true;
+        });
+        EXPECT_EQ(visited, c.hits);
+        EXPECT_EQ(Show(re.Replace(c.text, c.replacement)), Show(c.replaced));
+    }
+}
+
 }  // namespace
 
 // Each row: the matches Execute finds (with Global unless marked Single) and the result of Replace.
@@ -127,19 +146,165 @@ TEST(RegExpConformance, MatchesAndReplacementsFollowEcmaScript) {
         {u"\\x41\\u00e9"_s, None, u"xA\u00e9"_s, {{1, u"A\u00e9"_s}}, u"-"_s, u"x-"_s},
         {u"b"_s, None, u"a"_s + kLoneSurrogate + u"b"_s, {{2, u"b"_s}}, u"-"_s, u"a"_s + kLoneSurrogate + u"-"_s},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("pattern " + Show(c.pattern) + " on " + Show(c.text) + " flags " + std::to_string(c.flags));
-        const RegExp re = Make(c.pattern, c.flags);
-        EXPECT_EQ(HitsOf(re.Execute(c.text)), c.hits);
-        EXPECT_EQ(re.CountMatches(c.text), c.hits.size());
-        QList<Hit> visited;
-        re.ForEachMatch(c.text, [&](int start, int length) {
-            visited.append({start, c.text.mid(start, length)});
-            return true;
-        });
-        EXPECT_EQ(visited, c.hits);
-        EXPECT_EQ(Show(re.Replace(c.text, c.replacement)), Show(c.replaced));
-    }
+    CheckCases(cases);
+}
+
+// Each row as ECMAScript gives it (checked with a JavaScript engine).
+TEST(RegExpConformance, LineEndsSpacesGroupsNamesAndCaseFollowEcmaScript) {
+    const Case cases[] = {
+        // "\B" and lookbehinds at the position between CR and LF.
+        {u"\\B"_s, None, u"a\r\nb"_s, {{2, u""_s}}, u"|"_s, u"a\r|\nb"_s},
+        {u"\\B"_s, Multi, u"a\r\nb"_s, {{2, u""_s}}, u"|"_s, u"a\r|\nb"_s},
+        {u"(?<=\\s)\\s"_s, None, u"a\r\nb"_s, {{2, u"\n"_s}}, u"_"_s, u"a\r_b"_s},
+        {u"(?<=\\s)\\s"_s, Multi, u" \r\n\n"_s, {{1, u"\r"_s}, {2, u"\n"_s}, {3, u"\n"_s}}, u"_"_s, u" ___"_s},
+        {u"\\b"_s, Multi, u"a\r\nb"_s, {{0, u""_s}, {1, u""_s}, {3, u""_s}, {4, u""_s}}, u"|"_s, u"|a|\r\n|b|"_s},
+        {u"\\B\\n"_s, None, u"a\r\nb"_s, {{2, u"\n"_s}}, u"#"_s, u"a\r#b"_s},
+        // Groups inside a repeated group are reset at each iteration.
+        {u"((a)|(b))+"_s, None, u"ab"_s, {{0, u"ab"_s}}, u"$1$2"_s, u"b"_s},
+        {u"((a)|(b))+"_s, None, u"ab"_s, {{0, u"ab"_s}}, u"[$1|$2|$3]"_s, u"[b||b]"_s},
+        {u"(?:(a)|(b))+"_s, None, u"ab"_s, {{0, u"ab"_s}}, u"[$1|$2]"_s, u"[|b]"_s},
+        {u"(?:(a)|b)*c"_s, None, u"abc"_s, {{0, u"abc"_s}}, u"[$1]"_s, u"[]"_s},
+        {u"((a)|(b)|c)+"_s, None, u"bca"_s, {{0, u"bca"_s}}, u"[$1|$2|$3]"_s, u"[a|a|]"_s},
+        {u"(?:(x)(y)?|z)+"_s, None, u"xyxz"_s, {{0, u"xyxz"_s}}, u"[$1|$2]"_s, u"[|]"_s},
+        {u"((?:(a)b)+)+c"_s, None, u"ababc"_s, {{0, u"ababc"_s}}, u"[$1|$2]"_s, u"[abab|a]"_s},
+        {u"(?:(a)|b){2}"_s, None, u"ab"_s, {{0, u"ab"_s}}, u"[$1]"_s, u"[]"_s},
+        {u"(?:(a)|b){1,3}"_s, None, u"aba"_s, {{0, u"aba"_s}}, u"[$1]"_s, u"[a]"_s},
+        {u"(?:(a)|(b))(?:(c)|d)+"_s, None, u"acd"_s, {{0, u"acd"_s}}, u"[$1|$2|$3]"_s, u"[a||]"_s},
+        {u"(?:(a)|b)?c"_s, None, u"abc"_s, {{1, u"bc"_s}}, u"[$1]"_s, u"a[]"_s},
+        {u"(?:(a)|b)+\\1"_s, None, u"aba"_s, {{0, u"ab"_s}}, u"[$&]"_s, u"[ab]a"_s},
+        {u"(?:(a)|b\\1)+"_s, None, u"abab"_s, {{0, u"abab"_s}}, u"[$&|$1]"_s, u"[abab|]"_s},
+        {u"(?:(\\w)\\1|-)+"_s, None, u"aa-bb-c"_s, {{0, u"aa-bb-"_s}}, u"[$1]"_s, u"[]c"_s},
+        {u"(?:(?<x>a)|b)+"_s, None, u"ab"_s, {{0, u"ab"_s}}, u"[$<x>]"_s, u"[]"_s},
+        {u"(?:(?<x>a)|b)+\\k<x>"_s, None, u"aba"_s, {{0, u"ab"_s}}, u"[$&]"_s, u"[ab]a"_s},
+        {u"(?:(?<x>a)|b\\k<x>)+"_s, None, u"abab"_s, {{0, u"abab"_s}}, u"[$&|$<x>]"_s, u"[abab|]"_s},
+        {u"(?<x>a)\\k<x>"_s, None, u"aab"_s, {{0, u"aa"_s}}, u"[$&]"_s, u"[aa]b"_s},
+        {u"(?:(\\w+)?,?)*"_s,
+         None,
+         u"a,b"_s,
+         {{0, u"a,b"_s}, {3, u""_s}},
+         u"[$1]"_s,
+         u"[b][]"_s},  // the empty last iteration is rejected
+        {u"([a-z]\\1)*"_s,
+         Caseless,
+         u"xKkkk"_s,
+         {{0, u"xKkkk"_s}, {5, u""_s}},
+         u"[$1]"_s,
+         u"[k][]"_s},  // inside its own group \1 is empty
+        {u"(a|b\\1)+"_s, None, u"abab"_s, {{0, u"abab"_s}}, u"[$1]"_s, u"[b]"_s},
+        {u"(?:(a)|b)*"_s, None, u"ab"_s, {{0, u"ab"_s}, {2, u""_s}}, u"[$1]"_s, u"[][]"_s},
+        // An iteration that matches the empty text is rejected once the least count is reached;
+        // a repeated backreference to an unset group matches the empty text.
+        {u"(K?|K?[ab])?"_s,
+         Multi,
+         u"\nS b"_s,
+         {{0, u""_s}, {1, u""_s}, {2, u""_s}, {3, u"b"_s}, {4, u""_s}},
+         u"[$1]"_s,
+         u"[]\n[]S[] [b][]"_s},
+        {u"(a)?\\1{2}s"_s, None, u"xs"_s, {{1, u"s"_s}}, u"[$&]"_s, u"x[s]"_s},
+        {u"(a)?\\1+s"_s, None, u"xs"_s, {{1, u"s"_s}}, u"[$&]"_s, u"x[s]"_s},
+        {u"(?:b?\\b|[^\\s]*)*"_s,
+         None,
+         u"S K"_s,
+         {{0, u"S"_s}, {1, u""_s}, {2, u"K"_s}, {3, u""_s}},
+         u"[$&]"_s,
+         u"[S][] [K][]"_s},
+        {u"(a*)+b"_s, None, u"ab"_s, {{0, u"ab"_s}}, u"[$1]"_s, u"[a]"_s},
+        {u"(a*)*b"_s, None, u"b"_s, {{0, u"b"_s}}, u"[$1]"_s, u"[]"_s},
+        // "\s" and "\S" are ECMAScript's white space and line terminators.
+        {u"\\s+"_s,
+         None,
+         u"a\t\v\f \u00a0\ufeff\u1680\u2000\u200a\u202f\u205f\u3000\n\r\u2028\u2029\u0085\u180e\u200bb"_s,
+         {{1, u"\t\v\f \u00a0\ufeff\u1680\u2000\u200a\u202f\u205f\u3000\n\r\u2028\u2029"_s}},
+         u"_"_s,
+         u"a_\u0085\u180e\u200bb"_s},
+        {u"\\S+"_s, None, u"a\u00a0b\u0085c"_s, {{0, u"a"_s}, {2, u"b\u0085c"_s}}, u"_"_s, u"_\u00a0_"_s},
+        {u"[\\s]"_s, None, u"a\u00a0"_s, {{1, u"\u00a0"_s}}, u"_"_s, u"a_"_s},
+        {u"[^\\s]"_s, None, u"a\u00a0"_s, {{0, u"a"_s}}, u"_"_s, u"_\u00a0"_s},
+        {u"[\\S]"_s, None, u"a\u00a0"_s, {{0, u"a"_s}}, u"_"_s, u"_\u00a0"_s},
+        {u"[^\\S]"_s, None, u"a\u00a0 "_s, {{1, u"\u00a0"_s}, {2, u" "_s}}, u"_"_s, u"a__"_s},
+        {u"[a\\S]"_s, None, u" a\u00a0b"_s, {{1, u"a"_s}, {3, u"b"_s}}, u"_"_s, u" _\u00a0_"_s},
+        {u"[^a\\S]"_s, None, u" a\u00a0b"_s, {{0, u" "_s}, {2, u"\u00a0"_s}}, u"_"_s, u"_a_b"_s},
+        {u"[\\s\\S]"_s, None, u"a\u2028"_s, {{0, u"a"_s}, {1, u"\u2028"_s}}, u"_"_s, u"__"_s},
+        {u"\\S"_s, Caseless, u"s\u017f "_s, {{0, u"s"_s}, {1, u"\u017f"_s}}, u"_"_s, u"__ "_s},
+        // "." and the multiline anchors end lines at U+2028 and U+2029 too.
+        {u"."_s,
+         None,
+         u"a\u2028b\u2029c\r\nd\u0085"_s,
+         {{0, u"a"_s}, {2, u"b"_s}, {4, u"c"_s}, {7, u"d"_s}, {8, u"\u0085"_s}},
+         u"-"_s,
+         u"-\u2028-\u2029-\r\n--"_s},
+        {u"^."_s,
+         Multi,
+         u"a\u2028b\u2029c\rd"_s,
+         {{0, u"a"_s}, {2, u"b"_s}, {4, u"c"_s}, {6, u"d"_s}},
+         u"-"_s,
+         u"-\u2028-\u2029-\r-"_s},
+        {u".$"_s,
+         Multi,
+         u"a\u2028b\u2029c\rd"_s,
+         {{0, u"a"_s}, {2, u"b"_s}, {4, u"c"_s}, {6, u"d"_s}},
+         u"-"_s,
+         u"-\u2028-\u2029-\r-"_s},
+        {u"^"_s, Multi, u"a\u2028b"_s, {{0, u""_s}, {2, u""_s}}, u"#"_s, u"#a\u2028#b"_s},
+        {u"$"_s, Multi, u"a\u2029b"_s, {{1, u""_s}, {3, u""_s}}, u"#"_s, u"a#\u2029b#"_s},
+        {u"^$"_s, Multi, u"\u2028\u2029"_s, {{0, u""_s}, {1, u""_s}, {2, u""_s}}, u"#"_s, u"#\u2028#\u2029#"_s},
+        {u"a$"_s, None, u"a\u2028"_s, {}, u"#"_s, u"a\u2028"_s},
+        {u"^b"_s, None, u"a\u2028b"_s, {}, u"#"_s, u"a\u2028b"_s},
+        // Texts with white space or line terminators beyond ASCII are matched by a second form.
+        {u"\\B"_s, Multi, u"a\r\nb\u00a0"_s, {{2, u""_s}, {5, u""_s}}, u"|"_s, u"a\r|\nb\u00a0|"_s},
+        {u"(?<=\\s)\\s"_s, None, u"\u00a0\r\n"_s, {{1, u"\r"_s}, {2, u"\n"_s}}, u"_"_s, u"\u00a0__"_s},
+        {u"."_s,
+         None,
+         u"a\u00a0\u2028\u0085"_s,
+         {{0, u"a"_s}, {1, u"\u00a0"_s}, {3, u"\u0085"_s}},
+         u"-"_s,
+         u"--\u2028-"_s},
+        // A CR LF pair is one line end here (ECMAScript also matches between CR and LF).
+        {u"^"_s,
+         Multi,
+         u"a\r\nb\u00a0\u2028c"_s,
+         {{0, u""_s}, {3, u""_s}, {6, u""_s}},
+         u"#"_s,
+         u"#a\r\n#b\u00a0\u2028#c"_s},
+        {u"$"_s,
+         Multi,
+         u"a\r\nb\u00a0\u2028c"_s,
+         {{1, u""_s}, {5, u""_s}, {7, u""_s}},
+         u"#"_s,
+         u"a#\r\nb\u00a0#\u2028c#"_s},
+        {u"\\s$"_s,
+         Multi,
+         u"a\u00a0\r\nb \u2029"_s,
+         {{1, u"\u00a0"_s}, {5, u" "_s}, {6, u"\u2029"_s}},
+         u"_"_s,
+         u"a_\r\nb__"_s},
+        // "$<name>" inserts a named group; without named groups it is literal.
+        {u"(?<y>\\d+)-(?<m>\\d+)"_s, None, u"2024-05"_s, {{0, u"2024-05"_s}}, u"$<m>/$<y>"_s, u"05/2024"_s},
+        {u"(?<y>\\d+)"_s, None, u"7"_s, {{0, u"7"_s}}, u"[$<z>]"_s, u"[]"_s},
+        {u"(?<y>\\d+)"_s, None, u"7"_s, {{0, u"7"_s}}, u"[$<y]"_s, u"[$<y]"_s},
+        {u"(\\d+)"_s, None, u"7"_s, {{0, u"7"_s}}, u"[$<y>]"_s, u"[$<y>]"_s},
+        {u"(?<y>a)|b"_s, None, u"ab"_s, {{0, u"a"_s}, {1, u"b"_s}}, u"[$<y>]"_s, u"[a][]"_s},
+        {u"(?<a1>x)"_s, None, u"x"_s, {{0, u"x"_s}}, u"$<a1>$<>$1"_s, u"xx"_s},
+        // Without regard to case, no character beyond ASCII matches an ASCII one.
+        {u"s"_s, Caseless, u"sS\u017f"_s, {{0, u"s"_s}, {1, u"S"_s}}, u"_"_s, u"__\u017f"_s},
+        {u"\u017f"_s, Caseless, u"sS\u017f"_s, {{2, u"\u017f"_s}}, u"_"_s, u"sS_"_s},
+        {u"\\u017f"_s, Caseless, u"sS\u017f"_s, {{2, u"\u017f"_s}}, u"_"_s, u"sS_"_s},
+        {u"k"_s, Caseless, u"kK\u212a"_s, {{0, u"k"_s}, {1, u"K"_s}}, u"_"_s, u"__\u212a"_s},
+        {u"\\u212a"_s, Caseless, u"kK\u212a"_s, {{2, u"\u212a"_s}}, u"_"_s, u"kK_"_s},
+        {u"[a-z]"_s, Caseless, u"sK\u017f\u212a"_s, {{0, u"s"_s}, {1, u"K"_s}}, u"_"_s, u"__\u017f\u212a"_s},
+        {u"[^a-z]"_s, Caseless, u"sK\u017f\u212a"_s, {{2, u"\u017f"_s}, {3, u"\u212a"_s}}, u"_"_s, u"sK__"_s},
+        {u"[\\u017f]"_s, Caseless, u"sS\u017f"_s, {{2, u"\u017f"_s}}, u"_"_s, u"sS_"_s},
+        {u"[^s]"_s, Caseless, u"sS\u017fx"_s, {{2, u"\u017f"_s}, {3, u"x"_s}}, u"_"_s, u"sS__"_s},
+        {u"\\x73"_s, Caseless, u"sS\u017f"_s, {{0, u"s"_s}, {1, u"S"_s}}, u"_"_s, u"__\u017f"_s},
+        {u"[k\\u212a]"_s, Caseless, u"kK\u212a"_s, {{0, u"k"_s}, {1, u"K"_s}, {2, u"\u212a"_s}}, u"_"_s, u"___"_s},
+        {u"\\w"_s, Caseless, u"s\u017f"_s, {{0, u"s"_s}}, u"_"_s, u"_\u017f"_s},
+        {u"ss"_s, Caseless, u"\u017fS"_s, {}, u"_"_s, u"\u017fS"_s},
+        {u"S+"_s, Caseless, u"ss\u017fS"_s, {{0, u"ss"_s}, {3, u"S"_s}}, u"_"_s, u"_\u017f_"_s},
+        {u"s"_s, None, u"sS\u017f"_s, {{0, u"s"_s}}, u"_"_s, u"_S\u017f"_s},
+        {u"[^\\u212a]"_s, Caseless, u"kK\u212a"_s, {{0, u"k"_s}, {1, u"K"_s}}, u"_"_s, u"__\u212a"_s},
+        {u"(s)\\1"_s, Caseless, u"sS"_s, {{0, u"sS"_s}}, u"_"_s, u"_"_s},
+    };
+    CheckCases(cases);
 }
 
 TEST(RegExpConformance, SubMatchesGiveEachGroupWithUnsetGroupsEmpty) {
@@ -214,6 +379,33 @@ TEST(RegExpFailures, SimulatedEngineFailureFailsEveryOperation) {
     EXPECT_THROW(re.ForEachMatch(u"a"_s, [](int, int) { return true; }), VbError);
     RegExp::SimulateEngineFailure(false);
     EXPECT_EQ(re.CountMatches(u"a"_s), 1);
+}
+
+// "$`" and "$'" copy up to the whole text per match: 70,000 matches of one character would
+// build about 2.45 billion characters. The length is summed first, so this fails at once.
+TEST(RegExpLimits, ReplacementsBeyondTheLongestTextFailBeforeTheyAreBuilt) {
+    const QString text(70'000, u'a');
+    for (const QString& replacement : {u"$`"_s, u"x$'"_s}) {
+        SCOPED_TRACE(replacement.toStdString());
+        try {
+            (void)Make(u"a"_s, None).Replace(text, replacement);
+            ADD_FAILURE() << "no failure";
+        } catch (const VbError& e) {
+            EXPECT_EQ(e.Number, VbErr::OutOfStringSpace);
+            EXPECT_TRUE(e.Description.contains(u"too large"_s)) << e.Description.toStdString();
+        }
+    }
+    // Just below the limit the same replacement is built.
+    RegExp::SetMaxResultLength(10);
+    EXPECT_EQ(Make(u"b"_s, None).Replace(u"abcd"_s, u"$`$'"_s), u"aacdcd"_s);  // 6 characters
+    EXPECT_EQ(Make(u"."_s, None).Replace(u"abcd"_s, u"$`"_s), u"aababc"_s);
+    EXPECT_EQ(Make(u"."_s, None).Replace(u"abcde"_s, u"$`"_s), u"aababcabcd"_s);    // 10 characters
+    EXPECT_THROW((void)Make(u"."_s, None).Replace(u"abcdef"_s, u"$`"_s), VbError);  // 15 characters
+    // Other replacements are checked as the text grows.
+    EXPECT_EQ(Make(u"a"_s, None).Replace(u"aaaaa"_s, u"xy"_s), u"xyxyxyxyxy"_s);
+    EXPECT_THROW((void)Make(u"a"_s, None).Replace(u"aaaaab"_s, u"xy"_s), VbError);
+    EXPECT_THROW((void)Make(u"(a)"_s, None).Replace(u"aaaa"_s, u"$1$1$&"_s), VbError);
+    RegExp::SetMaxResultLength(RegExp::kMaxResultLength);
 }
 
 // A 20 MB text whose one match needs far more backtracking stack than a small JIT stack holds.

@@ -1,0 +1,673 @@
+#include "platform/pattern_translator.h"
+#include <pcre2.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <algorithm>
+#include <map>
+
+namespace {
+
+// ECMAScript's white space and line terminators, as the inside of a class.
+// (PCRE2_ALT_BSUX reads "\uhhhh" and "\xhh", not "\x{...}".)
+constexpr QStringView kSpaces = u"\\t-\\r \\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000\\ufeff";
+constexpr QStringView kDot = u"[^\\n\\r\\u2028\\u2029]";
+// The newline convention ANY ends lines at CR, LF, CR LF, U+2028 and U+2029 as ECMAScript does,
+// and also at VT, FF and U+0085, which the multiline anchors exclude again, as they exclude the
+// position between CR and LF (PCRE2 matches there). "^" stays first so that PCRE2 still tries a
+// pattern that starts with it only at line starts.
+constexpr QStringView kLineStart = u"(?:^(?<![\\x0B\\f\\x85])(?!(?<=\\r)\\n))";
+constexpr QStringView kLineEnd = u"(?:$(?![\\x0B\\f\\x85])(?!(?<=\\r)\\n))";
+// The same under the convention ANYCRLF, for texts without U+2028 and U+2029.
+constexpr QStringView kCrLfLineStart = u"(?:^(?!(?<=\\r)\\n))";
+constexpr QStringView kCrLfLineEnd = u"(?:$(?!(?<=\\r)\\n))";
+
+// The characters PCRE2 matches across the ASCII boundary without regard to case, and the
+// groups of those that ECMAScript matches with one another.
+constexpr char16_t kCaseAffected[] = {u's', u'S', 0x17F, u'k', u'K', 0x212A};
+int CaseGroup(char16_t c) {
+    switch (c) {
+    case u's':
+    case u'S':
+        return 0;
+    case 0x17F:
+        return 1;
+    case u'k':
+    case u'K':
+        return 2;
+    case 0x212A:
+        return 3;
+    default:
+        return -1;
+    }
+}
+QString ClassOf(const std::vector<char16_t>& chars) {
+    QString s = QStringLiteral("[");
+    for (char16_t c : chars) s += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QChar(u'0'));
+    return s + u']';
+}
+// `item` (one character wide) matching, without regard to case, the affected characters in
+// `ecma` where PCRE2 matches those in `pcre`: a lookbehind drops those it adds, an alternative
+// adds those it misses. An item PCRE2 already gets right is kept as it is, so that its speed
+// stays (a literal "s" stays a literal for PCRE2's searches).
+QString CaselessItem(const QString& item, const std::vector<char16_t>& pcre, const std::vector<char16_t>& ecma) {
+    std::vector<char16_t> extra, missing;
+    for (char16_t c : kCaseAffected) {
+        const bool p = std::find(pcre.begin(), pcre.end(), c) != pcre.end();
+        const bool e = std::find(ecma.begin(), ecma.end(), c) != ecma.end();
+        if (p && !e) extra.push_back(c);
+        if (e && !p) missing.push_back(c);
+    }
+    QString out = item;
+    if (!extra.empty()) out = QStringLiteral("(?:%1(?-i:(?<!%2)))").arg(item, ClassOf(extra));
+    if (!missing.empty()) out = QStringLiteral("(?:%1|(?-i:%2))").arg(out, ClassOf(missing));
+    return out;
+}
+// The affected characters ECMAScript matches with `c` without regard to case.
+std::vector<char16_t> SameCase(char16_t c) {
+    std::vector<char16_t> same;
+    for (char16_t a : kCaseAffected)
+        if (CaseGroup(a) == CaseGroup(c)) same.push_back(a);
+    return same;
+}
+// A literal character without regard to case, as ECMAScript matches it.
+QString CaselessLiteral(char16_t c) {
+    if (c >= 128) return QStringLiteral("(?-i:%1)").arg(ClassOf({c}));
+    // PCRE2 also matches an ASCII letter with the character beyond ASCII that follows its pair
+    // in kCaseAffected (its case group is the next one).
+    std::vector<char16_t> pcre = SameCase(c);
+    for (char16_t a : kCaseAffected)
+        if (a >= 128 && CaseGroup(a) == CaseGroup(c) + 1) pcre.push_back(a);
+    return CaselessItem(QString(QChar(c)), pcre, SameCase(c));
+}
+
+bool IsHex(QChar c) {
+    return c.unicode() < 128 && std::isxdigit(c.unicode());
+}
+bool IsDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// The groups and their nesting, read before the pattern is written out.
+struct Group {
+    qsizetype open = 0;    // offset of "("
+    qsizetype bodyAt = 0;  // offset just after the opening sequence
+    qsizetype close = -1;  // offset of ")"
+    bool capture = false;
+    bool lookaround = false;
+    QString name;             // a named group's name
+    bool repeated = false;    // followed by a quantifier that allows two or more iterations
+    long least = 1;           // the quantifier's least count (1 when there is none)
+    long most = 1;            // its largest, -1 for no limit
+    bool resets = false;      // repeated and holding groups: they are reset at each iteration
+    bool emptyCheck = false;  // an empty iteration must be rejected as ECMAScript does
+    uint32_t outer = 0;       // PCRE2 number of the marker before the group, 0 for none
+    int parent = -1;
+    bool holdsCapture = false;
+    uint32_t number = 0;  // PCRE2 number when capturing
+    uint32_t marker = 0;  // PCRE2 number of the iteration marker, 0 for none
+};
+
+class Translator {
+public:
+    Translator(const QString& pattern, bool multiline, bool ignoreCase, bool unicodeText)
+        : p_(pattern), n_(pattern.size()), multiline_(multiline), ignoreCase_(ignoreCase), unicode_(unicodeText) {}
+
+    TranslatedPattern Run() {
+        ReadGroups();
+        Number();
+        Write();
+        out_.origin.push_back(int(n_));
+        return std::move(out_);
+    }
+
+private:
+    // Length of an escape starting at i ("\Q...\E" runs to its end).
+    qsizetype EscapeLength(qsizetype i) const {
+        if (i + 1 >= n_) return 1;
+        if (p_.at(i + 1) == u'Q') {
+            const qsizetype end = p_.indexOf(QStringLiteral("\\E"), i + 2);
+            return end < 0 ? n_ - i : end + 2 - i;
+        }
+        return 2;
+    }
+    // Length of a class starting at i; "[]" and "[^]" are complete classes, as in ECMAScript.
+    qsizetype ClassLength(qsizetype i, bool* closed = nullptr) const {
+        if (closed) *closed = true;
+        qsizetype k = i + 1;
+        if (k < n_ && p_.at(k) == u'^') ++k;
+        if (k < n_ && p_.at(k) == u']') return k + 1 - i;
+        while (k < n_) {
+            const QChar c = p_.at(k);
+            if (c == u'\\') {
+                k += 2;
+            } else if (c == u'[' && k + 1 < n_ && p_.at(k + 1) == u':') {
+                const qsizetype end = p_.indexOf(QStringLiteral(":]"), k + 2);
+                k = end < 0 ? k + 1 : end + 2;
+            } else if (c == u']') {
+                return k + 1 - i;
+            } else {
+                ++k;
+            }
+        }
+        if (closed) *closed = false;
+        return n_ - i;
+    }
+    // Length of a quantifier at i (0 when there is none) and its largest count (-1: unbounded).
+    qsizetype QuantifierLength(qsizetype i, long& most, long& least) const {
+        least = 0;
+        if (i >= n_) return 0;
+        qsizetype k = i;
+        const QChar c = p_.at(i);
+        if (c == u'*' || c == u'+') {
+            most = -1;
+            least = c == u'+' ? 1 : 0;
+            ++k;
+        } else if (c == u'?') {
+            most = 1;
+            ++k;
+        } else if (c == u'{') {
+            ++k;
+            long low = 0;
+            qsizetype digits = 0;
+            while (k < n_ && IsDigit(p_.at(k)))
+                low = std::min(low * 10 + (p_.at(k++).unicode() - u'0'), 100000L), ++digits;
+            if (!digits) return 0;
+            most = low;
+            least = low;
+            if (k < n_ && p_.at(k) == u',') {
+                ++k;
+                most = -1;
+                long high = 0;
+                bool any = false;
+                while (k < n_ && IsDigit(p_.at(k)))
+                    high = std::min(high * 10 + (p_.at(k++).unicode() - u'0'), 100000L), any = true;
+                if (any) most = high;
+            }
+            if (k >= n_ || p_.at(k) != u'}') return 0;
+            ++k;
+        } else {
+            return 0;
+        }
+        if (k < n_ && (p_.at(k) == u'?' || p_.at(k) == u'+')) ++k;
+        return k - i;
+    }
+    // Reads "(" at i: the length of its opening sequence, or of the whole item for an item that
+    // opens no group (comment, verb, option setting, subroutine call). Sets the group's kind.
+    qsizetype OpenLength(qsizetype i, Group& g, bool& item) {
+        item = false;
+        if (i + 1 < n_ && p_.at(i + 1) == u'*') return ItemUpToClose(i, item);
+        if (i + 1 >= n_ || p_.at(i + 1) != u'?') {
+            g.capture = true;
+            return 1;
+        }
+        if (i + 2 >= n_) return 2;
+        const QChar c = p_.at(i + 2);
+        const QStringView rest = QStringView(p_).mid(i + 2);
+        if (c == u'#') return ItemUpToClose(i, item);
+        if (c == u':' || c == u'>') return 3;
+        if (c == u'=' || c == u'!') {
+            g.lookaround = true;
+            return 3;
+        }
+        if (rest.startsWith(u"<=") || rest.startsWith(u"<!")) {
+            g.lookaround = true;
+            return 4;
+        }
+        if (c == u'<' || c == u'\'' || rest.startsWith(u"P<")) {
+            g.capture = true;
+            const QChar endName = c == u'\'' ? u'\'' : u'>';
+            const qsizetype nameAt = c == u'P' ? i + 4 : i + 3;
+            const qsizetype end = p_.indexOf(endName, nameAt);
+            if (end > nameAt) g.name = p_.mid(nameAt, end - nameAt);
+            return end < 0 ? n_ - i : end + 1 - i;
+        }
+        // Numbered references, conditions and duplicate numbers would need renumbering that is
+        // not done: such a pattern keeps PCRE2's numbering and capture values.
+        if (c == u'|' || c == u'(' || c == u'R' || c == u'+' || IsDigit(c) ||
+            (c == u'-' && i + 3 < n_ && IsDigit(p_.at(i + 3))))
+            numbered_ = true;
+        // Option letters: "(?i)" is an item, "(?i:" opens a group.
+        qsizetype k = i + 2;
+        while (k < n_ && (p_.at(k).isLetter() || p_.at(k) == u'-' || p_.at(k) == u'^')) ++k;
+        if (k < n_ && p_.at(k) == u':') return k + 1 - i;
+        return ItemUpToClose(i, item);
+    }
+    qsizetype ItemUpToClose(qsizetype i, bool& item) const {
+        item = true;
+        const qsizetype end = p_.indexOf(u')', i);
+        return end < 0 ? n_ - i : end + 1 - i;
+    }
+
+    void ReadGroups() {
+        std::vector<int> open;
+        for (qsizetype i = 0; i < n_;) {
+            const QChar c = p_.at(i);
+            if (c == u'\\') {
+                if (i + 1 < n_ && p_.at(i + 1) == u'g') numbered_ = true;
+                i += EscapeLength(i);
+            } else if (c == u'[') {
+                i += ClassLength(i);
+            } else if (c == u'(') {
+                Group g;
+                g.open = i;
+                bool item = false;
+                const qsizetype len = OpenLength(i, g, item);
+                i += len;
+                if (item) continue;
+                g.bodyAt = i;
+                g.parent = open.empty() ? -1 : open.back();
+                open.push_back(int(groups_.size()));
+                groups_.push_back(g);
+            } else if (c == u')') {
+                ++i;
+                if (open.empty()) {
+                    unbalanced_ = true;
+                    continue;
+                }
+                Group& g = groups_[size_t(open.back())];
+                open.pop_back();
+                g.close = i - 1;
+                long most = 1, least = 1;
+                if (QuantifierLength(i, most, least) > 0 && !g.lookaround) {
+                    g.most = most;
+                    g.least = least;
+                    g.repeated = most < 0 || most >= 2;
+                }
+            } else {
+                ++i;
+            }
+        }
+        if (!open.empty()) unbalanced_ = true;
+    }
+
+    // False when the group's content cannot match the empty text (PCRE2 tells, on the content
+    // alone; content that does not compile alone, such as a reference to a group outside it,
+    // may match it).
+    bool MayMatchEmpty(const Group& g) const {
+        if (g.close < g.bodyAt) return true;
+        const QString body = QStringLiteral("(?:") + p_.mid(g.bodyAt, g.close - g.bodyAt) + u')';
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        pcre2_code* code =
+            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(body.utf16()),
+                          PCRE2_SIZE(body.size()),
+                          PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF,
+                          &error,
+                          &offset,
+                          nullptr);
+        if (!code) return true;
+        uint32_t empty = 1;
+        pcre2_pattern_info(code, PCRE2_INFO_MATCHEMPTY, &empty);
+        pcre2_code_free(code);
+        return empty != 0;
+    }
+
+    void Number() {
+        for (const Group& g : groups_) {
+            if (!g.capture) continue;
+            for (int a = g.parent; a >= 0; a = groups_[size_t(a)].parent) groups_[size_t(a)].holdsCapture = true;
+        }
+        const bool renumber = !numbered_ && !unbalanced_;
+        uint32_t next = 1;
+        for (Group& g : groups_) {
+            if (renumber) {
+                g.resets = g.repeated && g.holdsCapture;
+                // ECMAScript rejects an iteration that matches the empty text once the least
+                // count is reached, and tries the group's other ways; PCRE2 accepts it (and
+                // stops), which shows in the match and its groups.
+                // Checked for least counts of 0 and 1 (PCRE2 copies the group for larger ones).
+                g.emptyCheck =
+                    !g.lookaround && g.most != 0 && (g.least == 0 || (g.least == 1 && g.most != 1)) && MayMatchEmpty(g);
+            }
+            if (g.emptyCheck && g.least == 1) g.outer = next++;  // where the first iteration starts
+            if (g.capture) g.number = next++;
+            if (g.resets || g.emptyCheck) g.marker = next++;
+        }
+        for (size_t k = 0; k < groups_.size(); ++k) {
+            const Group& g = groups_[k];
+            if (!g.capture) continue;
+            ++out_.userGroups;
+            out_.groupNumber.push_back(g.number);
+            std::vector<uint32_t> around;
+            for (int a = g.parent; a >= 0; a = groups_[size_t(a)].parent)
+                if (groups_[size_t(a)].resets) around.insert(around.begin(), groups_[size_t(a)].marker);
+            out_.markers.push_back(std::move(around));
+            if (!g.name.isEmpty()) named_.insert({g.name, out_.userGroups});
+        }
+        renumbered_ = std::any_of(groups_.begin(), groups_.end(), [](const Group& g) { return g.marker != 0; });
+    }
+
+    void Emit(QStringView text, qsizetype from) {
+        out_.source += text;
+        out_.origin.insert(out_.origin.end(), size_t(text.size()), int(from));
+    }
+    void Copy(qsizetype at, qsizetype len) {
+        for (qsizetype k = 0; k < len; ++k) Emit(QStringView(p_).mid(at + k, 1), at + k);
+    }
+
+    // A literal character outside a class.
+    void EmitLiteral(char16_t c, QStringView as, qsizetype at) {
+        if (ignoreCase_ && CaseGroup(c) >= 0) Emit(CaselessLiteral(c), at);
+        else Emit(as, at);
+    }
+
+    // "\d+" backreference at i: PCRE2 reads the whole number as a reference when it is below 10,
+    // starts with 8 or 9, or there are that many groups before it; otherwise up to three octal
+    // digits. Returns the escape's length.
+    qsizetype EmitNumberEscape(qsizetype i) {
+        qsizetype k = i + 1;
+        uint32_t value = 0;
+        while (k < n_ && IsDigit(p_.at(k)))
+            value = std::min<uint32_t>(value * 10 + (p_.at(k++).unicode() - u'0'), 100000);
+        const QChar first = p_.at(i + 1);
+        const bool reference = first != u'0' && (value < 10 || first >= u'8' || value <= groupsBefore_);
+        if (!reference) {
+            qsizetype octal = i + 1;
+            while (octal < n_ && octal < i + 4 && p_.at(octal) >= u'0' && p_.at(octal) <= u'7') ++octal;
+            if (first == u'0' || !renumbered_) {
+                Copy(i, octal - i);
+            } else {
+                Emit(u"\\o{", i);
+                Copy(i + 1, octal - i - 1);
+                Emit(u"}", i);
+            }
+            return octal - i;
+        }
+        if (std::find(openUser_.begin(), openUser_.end(), value) != openUser_.end()) {
+            EmitBackreference(QString(), value, i);
+            return k - i;
+        }
+        if (!renumbered_) {
+            EmitBackreference(p_.mid(i, k - i), 0, i);
+            return k - i;
+        }
+        // A reference to a missing group stays missing: PCRE2 reports it.
+        const uint32_t target =
+            value <= out_.userGroups ? out_.groupNumber[value - 1] : value + uint32_t(groups_.size()) + 1;
+        EmitBackreference(QStringLiteral("\\g{%1}").arg(target), value <= out_.userGroups ? value : 0, i);
+        return k - i;
+    }
+
+    // A backreference to the user's group `user` (0: none), written as `ref`.
+    void EmitBackreference(const QString& ref, uint32_t user, qsizetype at) {
+        if (user && std::find(openUser_.begin(), openUser_.end(), user) != openUser_.end()) {
+            // Inside the group itself: ECMAScript has reset it, so it matches the empty text.
+            Emit(u"(?:)", at);
+            return;
+        }
+        if (user && !out_.markers[user - 1].empty() && out_.backrefGroup.size() < 127) {
+            // ECMAScript compares with the group's value in the current iteration: callouts
+            // choose between the captured text and the empty text.
+            out_.backrefGroup.push_back(user);
+            const size_t n = out_.backrefGroup.size();
+            Emit(QStringLiteral("(?:(?C%1)%2|(?C%3))").arg(2 * n - 1).arg(ref).arg(2 * n), at);
+        } else {
+            // In a group of its own: PCRE2's JIT (10.42) never matches a backreference to an
+            // unset group that is itself repeated at least once ("\1{2}", "\1+").
+            Emit(QStringLiteral("(?:%1)").arg(ref), at);
+        }
+    }
+
+    // "\x41" or "\u0041": the character it stands for, or -1 (then "x" or "u" is a letter).
+    long HexEscapeValue(qsizetype i, qsizetype& len) const {
+        len = p_.at(i + 1) == u'u' ? 6 : 4;
+        if (i + len > n_) return -1;
+        long v = 0;
+        for (qsizetype k = i + 2; k < i + len; ++k) {
+            if (!IsHex(p_.at(k))) return -1;
+            v = v * 16 + QStringView(p_).mid(k, 1).toInt(nullptr, 16);
+        }
+        return v;
+    }
+
+    // Length of an escape that is copied as it is: a name or number in braces or angle brackets
+    // after "\p", "\k", "\o"... belongs to it, and so does the letter after "\c".
+    qsizetype CopiedEscapeLength(qsizetype i) const {
+        const QChar c = p_.at(i + 1);
+        if (c == u'c') return std::min<qsizetype>(3, n_ - i);
+        static constexpr QStringView kBracketed = u"pPkgoNx";
+        if (kBracketed.contains(c) && i + 2 < n_) {
+            const QChar open = p_.at(i + 2);
+            const QChar close = open == u'{' ? u'}' : open == u'<' ? u'>' : open == u'\'' ? u'\'' : QChar();
+            if (!close.isNull()) {
+                const qsizetype end = p_.indexOf(close, i + 3);
+                if (end >= 0) return end + 1 - i;
+            }
+        }
+        return 2;
+    }
+
+    qsizetype EmitEscape(qsizetype i) {
+        if (i + 1 >= n_) {
+            Copy(i, 1);
+            return 1;
+        }
+        const QChar c = p_.at(i + 1);
+        if (c == u'Q') {
+            const qsizetype len = EscapeLength(i);
+            const qsizetype end = std::min(n_, i + len);
+            for (qsizetype k = i + 2; k < end; ++k) {
+                if (k + 1 < end && p_.at(k) == u'\\' && p_.at(k + 1) == u'E') break;
+                const QChar q = p_.at(k);
+                if (q.unicode() < 128 && !q.isLetterOrNumber()) Emit(u"\\", k);
+                EmitLiteral(q.unicode(), QStringView(p_).mid(k, 1), k);
+            }
+            return len;
+        }
+        if (c == u'v') {
+            Emit(u"\\x0B", i);
+        } else if (c == u's' || c == u'S') {
+            out_.textSensitive = true;
+            if (!unicode_) Copy(i, 2);
+            else Emit((c == u's' ? QStringLiteral("[%1]") : QStringLiteral("[^%1]")).arg(kSpaces), i);
+        } else if (IsDigit(c)) {
+            return EmitNumberEscape(i);
+        } else if (c == u'x' || c == u'u') {
+            qsizetype len = 2;
+            const long v = HexEscapeValue(i, len);
+            if (v >= 0 && ignoreCase_ && CaseGroup(char16_t(v)) >= 0) {
+                Emit(CaselessLiteral(char16_t(v)), i);
+                return len;
+            }
+            Copy(i, v >= 0 ? len : 2);
+            return v >= 0 ? len : 2;
+        } else {
+            const qsizetype len = CopiedEscapeLength(i);
+            if (c == u'k' && len > 4) {  // "\k<name>", "\k{name}", "\k'name'"
+                const auto named = named_.find(p_.mid(i + 3, len - 4));
+                if (named != named_.end()) {
+                    EmitBackreference(p_.mid(i, len), named->second, i);
+                    return len;
+                }
+            }
+            Copy(i, len);
+            return len;
+        }
+        return 2;
+    }
+
+    // Tells which of the case-affected characters a class holds, matched with regard to case.
+    // Tells which of the case-affected characters a class matches.
+    std::vector<char16_t> AffectedMembers(const QString& cls, bool caseless) const {
+        std::vector<char16_t> members;
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        pcre2_code* code =
+            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(cls.utf16()),
+                          PCRE2_SIZE(cls.size()),
+                          PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | (caseless ? PCRE2_CASELESS : 0),
+                          &error,
+                          &offset,
+                          nullptr);
+        if (!code) return members;
+        pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
+        for (char16_t c : kCaseAffected) {
+            const PCRE2_UCHAR unit = c;
+            if (data && pcre2_match(code, &unit, 1, 0, PCRE2_ANCHORED, data, nullptr) > 0) members.push_back(c);
+        }
+        pcre2_match_data_free(data);
+        pcre2_code_free(code);
+        return members;
+    }
+
+    // A class "[members]" or "[^members]" without regard to case, as ECMAScript matches it.
+    QString CaselessClass(const QString& members, bool negated) const {
+        const QString cls = QStringLiteral("[") + (negated ? QStringLiteral("^") : QString()) + members + u']';
+        if (!ignoreCase_) return cls;
+        const std::vector<char16_t> held = AffectedMembers(QStringLiteral("[") + members + u']', false);
+        std::vector<char16_t> ecma;
+        for (char16_t c : kCaseAffected) {
+            const bool inGroup =
+                std::any_of(held.begin(), held.end(), [&](char16_t h) { return CaseGroup(h) == CaseGroup(c); });
+            if (inGroup != negated) ecma.push_back(c);
+        }
+        return CaselessItem(cls, AffectedMembers(cls, true), ecma);
+    }
+
+    // A class: "\s", "\S" and "\v" take ECMAScript's meaning, also inside it.
+    qsizetype EmitClass(qsizetype i) {
+        bool closed = true;
+        const qsizetype len = ClassLength(i, &closed);
+        if (!closed) {  // PCRE2 reports it
+            Copy(i, len);
+            return len;
+        }
+        qsizetype k = i + 1;
+        const bool negated = p_.at(k) == u'^';
+        if (negated) ++k;
+        const qsizetype end = i + len - 1;
+        QString members;
+        bool nonSpace = false;
+        while (k < end) {
+            const QChar c = p_.at(k);
+            if (c == u'\\' && k + 1 < end) {
+                const QChar e = p_.at(k + 1);
+                if (e == u's' || e == u'S') out_.textSensitive = true;
+                if (e == u'v') members += u"\\x0B";
+                else if ((e == u's' || e == u'S') && !unicode_) members += QStringView(p_).mid(k, 2);
+                else if (e == u's') members += kSpaces;
+                else if (e == u'S') nonSpace = true;
+                else members += QStringView(p_).mid(k, 2);
+                k += 2;
+            } else {
+                members += c;
+                ++k;
+            }
+        }
+        QString text;
+        if (!nonSpace) text = CaselessClass(members, negated);
+        else if (!negated) text = QStringLiteral("(?:%1|[^%2])").arg(CaselessClass(members, false), kSpaces);
+        else text = QStringLiteral("(?:(?!%1)[%2])").arg(CaselessClass(members, false), kSpaces);
+        Emit(text, i);
+        return len;
+    }
+
+    void Write() {
+        out_.source.reserve(n_ + 16);
+        out_.origin.reserve(size_t(n_) + 17);
+        size_t nextGroup = 0;
+        std::vector<const Group*> open;
+        for (qsizetype i = 0; i < n_;) {
+            const QChar c = p_.at(i);
+            if (c == u'\\') {
+                i += EmitEscape(i);
+            } else if (c == u'[') {
+                i += EmitClass(i);
+            } else if (c == u'(') {
+                Group scratch;
+                bool item = false;
+                const qsizetype len = OpenLength(i, scratch, item);
+                if (!item && groups_[nextGroup].outer) Emit(u"()", i);
+                Copy(i, len);
+                i += len;
+                if (item) continue;
+                const Group& g = groups_[nextGroup++];
+                if (g.capture) openUser_.push_back(++groupsBefore_);
+                // The marker comes first in every iteration, whichever alternative it takes.
+                if (g.marker) Emit(u"()(?:", i);
+                open.push_back(&g);
+            } else if (c == u')') {
+                if (!open.empty()) {
+                    if (open.back()->capture) openUser_.pop_back();
+                    if (const Group& g = *open.back(); g.marker) {
+                        Emit(u")", i);
+                        if (g.emptyCheck && out_.emptyChecks.size() < 127) {
+                            out_.emptyChecks.push_back({g.marker, g.outer});
+                            Emit(QStringLiteral("(?C%1)").arg(127 + out_.emptyChecks.size()), i);
+                        }
+                    }
+                    open.pop_back();
+                }
+                Copy(i, 1);
+                ++i;
+            } else if (c == u'.') {
+                out_.textSensitive = true;
+                Emit(unicode_ ? kDot : QStringView(u"."), i);
+                ++i;
+            } else if (multiline_ && c == u'^') {
+                out_.textSensitive = true;
+                Emit(unicode_ ? kLineStart : kCrLfLineStart, i);
+                ++i;
+            } else if (multiline_ && c == u'$') {
+                out_.textSensitive = true;
+                Emit(unicode_ ? kLineEnd : kCrLfLineEnd, i);
+                ++i;
+            } else {
+                EmitLiteral(c.unicode(), QStringView(p_).mid(i, 1), i);
+                ++i;
+            }
+        }
+    }
+
+    const QString& p_;
+    const qsizetype n_;
+    const bool multiline_;
+    const bool ignoreCase_;
+    const bool unicode_;
+    std::vector<Group> groups_;
+    bool numbered_ = false;
+    bool unbalanced_ = false;
+    bool renumbered_ = false;
+    uint32_t groupsBefore_ = 0;
+    std::vector<uint32_t> openUser_;     // the user's groups open at the point being written
+    std::map<QString, uint32_t> named_;  // the user's group number of each named group
+    TranslatedPattern out_;
+};
+
+}  // namespace
+
+TranslatedPattern TranslatePattern(const QString& pattern, bool multiline, bool ignoreCase, bool unicodeText) {
+    return Translator(pattern, multiline, ignoreCase, unicodeText).Run();
+}
+
+namespace {
+bool IsUnicodeSpaceOrLineEnd(char16_t c) {
+    return c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+}  // namespace
+
+bool HoldsUnicodeSpaceOrLineEnd(QStringView text) {
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Eight characters at a time: equal to one of the single characters, or within U+2000-U+200A.
+    auto same = [](__m128i v, char16_t c) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(short(c))); };
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i pair = same(_mm_and_si128(v, _mm_set1_epi16(short(0xFFFE))), 0x2028);
+        const __m128i range =
+            _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(0x2000)), _mm_set1_epi16(0x0A)), zero);
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(same(v, 0xA0), same(v, 0x1680)), _mm_or_si128(same(v, 0x202F), same(v, 0x205F))),
+            _mm_or_si128(_mm_or_si128(same(v, 0x3000), same(v, 0xFEFF)), _mm_or_si128(pair, range)));
+        if (_mm_movemask_epi8(hit)) return true;
+    }
+#endif
+    for (; i < n; ++i)
+        if (IsUnicodeSpaceOrLineEnd(p[i])) return true;
+    return false;
+}

@@ -1,0 +1,47 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+// A pattern in ECMAScript syntax rewritten into PCRE2 syntax (compiled with PCRE2_UTF and
+// PCRE2_ALT_BSUX), so that PCRE2 gives ECMAScript's results:
+// - "." excludes CR, LF, U+2028 and U+2029; with Multiline, "^" and "$" match at those line
+//   terminators, never between the CR and the LF of one line end;
+// - "\s" and "\S" are ECMAScript's white space; "\v" is the vertical tab alone;
+// - without regard to case, "s", "k" and their capitals never match U+017F or U+212A, nor the
+//   other way round;
+// - each repeated group that holds groups gets an empty marker group at the start of every
+//   iteration, so that a group captured in an earlier iteration can be told apart (RegExp treats
+//   it as unset, as ECMAScript resets it).
+//
+// Two forms: one for any text (newline convention ANY), and a faster one (convention ANYCRLF,
+// PCRE2's own ".", "\s" and anchors) that gives the same results on a text without the
+// characters HoldsUnicodeSpaceOrLineEnd looks for. Both number their groups alike.
+struct TranslatedPattern {
+    QString source;
+    std::vector<int> origin;  // for each unit of `source` and one past its end: offset in the pattern
+    uint32_t userGroups = 0;  // the groups the pattern itself numbers
+    // For the user's group k (index k - 1): its PCRE2 group number, and the PCRE2 numbers of the
+    // iteration markers of the repeated groups around it, outermost first.
+    std::vector<uint32_t> groupNumber;
+    std::vector<std::vector<uint32_t>> markers;
+    // Backreferences inside the pattern to groups that sit in a repeated group: callout number n
+    // (from 1) checks the user's group `backrefGroup[n - 1]` before the reference is matched.
+    std::vector<uint32_t> backrefGroup;
+    // Callout number 127 + n ends an iteration of a quantified group: it fails the iteration when
+    // it is empty (it began at marker `emptyChecks[n - 1].marker`), unless it is the first one
+    // and the group needs one ("+": its `outer` marker starts where the group does; 0 for "*").
+    struct EmptyCheck {
+        uint32_t marker;
+        uint32_t outer;
+    };
+    std::vector<EmptyCheck> emptyChecks;
+    // The two forms differ: the pattern holds ".", "\s", "\S", or with Multiline "^" or "$".
+    bool textSensitive = false;
+};
+
+TranslatedPattern TranslatePattern(const QString& pattern, bool multiline, bool ignoreCase, bool unicodeText);
+
+// True when the text holds a white space or line terminator beyond ASCII (U+00A0, U+1680,
+// U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000, U+FEFF).
+bool HoldsUnicodeSpaceOrLineEnd(QStringView text);
