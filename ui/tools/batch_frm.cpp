@@ -1,6 +1,7 @@
 #include "ui/tools/batch_frm.h"
 #include "app/app_state.h"
 #include "app/loaded_forms.h"
+#include "platform/control_builders.h"
 #include "platform/file_functions.h"
 #include "platform/input_box.h"
 #include "platform/message_box.h"
@@ -10,7 +11,6 @@
 #include "platform/window_font.h"
 #include "ui/main/rep_form.h"
 #include "ui/tools/library_files.h"
-#include "ui/tools/tool_controls.h"
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>

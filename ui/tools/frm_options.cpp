@@ -2,6 +2,7 @@
 #include "app/app_state.h"
 #include "app/loaded_forms.h"
 #include "app/settings_store.h"
+#include "platform/control_builders.h"
 #include "platform/message_box.h"
 #include "platform/twips.h"
 #include "platform/vb_color.h"
@@ -9,7 +10,6 @@
 #include "platform/vb_math.h"
 #include "platform/window_font.h"
 #include "ui/main/rep_form.h"
-#include "ui/tools/tool_controls.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>

@@ -1,12 +1,12 @@
 #include "ui/tools/reg_ex_lib_frm.h"
 #include "app/app_state.h"
 #include "app/loaded_forms.h"
+#include "platform/control_builders.h"
 #include "platform/message_box.h"
 #include "platform/twips.h"
 #include "platform/vb_color.h"
 #include "platform/vb_error.h"
 #include "platform/window_font.h"
-#include "ui/tools/tool_controls.h"
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>

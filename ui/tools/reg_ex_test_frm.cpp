@@ -1,6 +1,7 @@
 #include "ui/tools/reg_ex_test_frm.h"
 #include "app/loaded_forms.h"
 #include "engine/find_replace.h"
+#include "platform/control_builders.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/reg_exp.h"
@@ -10,7 +11,6 @@
 #include "platform/vb_color.h"
 #include "platform/window_font.h"
 #include "ui/tools/reg_ex_lib_frm.h"
-#include "ui/tools/tool_controls.h"
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>

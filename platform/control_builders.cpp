@@ -1,4 +1,4 @@
-#include "ui/tools/tool_controls.h"
+#include "platform/control_builders.h"
 #include "platform/vb_color.h"
 #include <QCheckBox>
 #include <QFontMetrics>

@@ -10,7 +10,7 @@ class QFont;
 class QLabel;
 class QPushButton;
 
-// Small builders for the tool windows' controls: name, container and twips geometry.
+// Small builders for the windows' controls: name, container and twips geometry.
 
 template <class T>
 T* PlaceControl(QWidget* parent, const char* name, double left, double top, double width, double height);
