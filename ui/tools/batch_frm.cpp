@@ -70,8 +70,7 @@ BatchFrm::BatchFrm()
 
     lbl1 = MakeBoldLabel(this, "lbl1", QStringLiteral("Select Existing Batch Job:"), 180, 420, 2475, 255);
     BatchJobsCombo = MakeDropDownList(this, "BatchJobsCombo", 2520, 360, 4575, 360, 9.75);
-    frame1 = PlaceControl<QFrame>(this, "frame1", 180, 900, 7695, 4515);
-    frame1->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    frame1 = PlaceContainer(this, "frame1", 180, 900, 7695, 4515);
 
     Label1 = MakeBoldLabel(frame1, "Label1", QStringLiteral("Select Library Expression to add:"), 180, 240, 2820, 195);
     SizeLabelToCaption(Label1);

@@ -64,8 +64,7 @@ RegExLibFrm::RegExLibFrm()
     Label1 = PlaceLabel(this, "Label1", QStringLiteral("Name:"), 720, 3480, 495, 255);
     SetForeColor(Label1, kBlue);
     REName = MakeEditBox(this, "REName", 3480, true);
-    Label2 = PlaceLabel(this, "Label2", QStringLiteral("RegEx / Find:"), 120, 3840, 1095, 255);
-    Label2->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    Label2 = PlaceLabel(this, "Label2", QStringLiteral("RegEx / Find:"), 120, 3840, 1095, 255, Qt::AlignRight);
     Label2->setWordWrap(true);
     SetForeColor(Label2, kBlue);
     REtxt = MakeEditBox(this, "REtxt", 3840, false);

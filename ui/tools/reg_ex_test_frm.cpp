@@ -90,8 +90,7 @@ QString FirstLineBreak(const QString& text) {
 
 QLabel* MakeBlueLabel(QWidget* parent, const char* name, const QString& caption, double left, double top, double width,
                       double height) {
-    QLabel* label = PlaceLabel(parent, name, caption, left, top, width, height);
-    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    QLabel* label = PlaceLabel(parent, name, caption, left, top, width, height, Qt::AlignRight);
     label->setFont(WindowFont(QStringLiteral("MS Sans Serif"), 8.25, true));
     SetForeColor(label, kBlue);
     return label;
@@ -167,10 +166,9 @@ void RegExTestFrm::CreateControls() {
     ClsBtn = PlaceButton(this, "ClsBtn", QStringLiteral("Close"), 5400, 9420, 1695, 375, buttonFont, kButtonFace);
     // At 25 pixels the caption "..." and the icon do not both fit: the buttons show the icon, and
     // keep the caption as their accessible name.
-    ShowLibBtn->setIcon(QIcon(QStringLiteral(":/resources/library16.png")));
-    LoadTxt->setIcon(QIcon(QStringLiteral(":/resources/folder16.png")));
+    SetButtonPicture(ShowLibBtn, QStringLiteral(":/resources/library16.png"));
+    SetButtonPicture(LoadTxt, QStringLiteral(":/resources/folder16.png"));
     for (QPushButton* b : {ShowLibBtn, LoadTxt}) {
-        b->setIconSize(QSize(16, 16));
         b->setAccessibleName(b->text());
         b->setText(QString());
     }
