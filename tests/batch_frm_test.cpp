@@ -139,7 +139,8 @@ TEST_F(BatchWindow, WindowHasItsControls) {
             auto* w = b->findChild<QWidget*>(QLatin1String(c.name));
             ASSERT_NE(w, nullptr);
             EXPECT_EQ(w->parentWidget()->objectName(), QLatin1String(c.container));
-            ExpectPlacement(w, c.left, c.top, c.width, c.height, c.font, c.points, c.bold);
+            ExpectPlace(w, c.left, c.top, c.width, c.height);
+            ExpectFont(w, c.font, c.points, c.bold);
             EXPECT_EQ(w->isEnabled(), c.enabled);
             if (auto* button = qobject_cast<QPushButton*>(w)) {
                 EXPECT_EQ(button->text(), QLatin1String(c.caption));

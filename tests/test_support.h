@@ -45,6 +45,9 @@ public:
 template <class Pred>
 bool WaitUntil(Pred done, int ms = 5000);
 
+// Expects a control at its position and size in twips.
+void ExpectPlace(const QWidget* control, double left, double top, double width, double height);
+
 // A control's name, position and size in twips.
 struct ControlPlace {
     const char* name;
@@ -53,8 +56,12 @@ struct ControlPlace {
 // Expects each named control of `window` at its place.
 void ExpectPlaces(const QWidget* window, const QList<ControlPlace>& places);
 
-// The widgets of `among` in the order the focus chain meets them, starting at `start`.
-QList<QWidget*> FocusChain(QWidget* start, const QList<QWidget*>& among);
+// Expects a control's font family, size in points and weight.
+void ExpectFont(const QWidget* control, const char* family, double points, bool bold);
+
+// Expects Tab to move the focus from each control of `order` to the next, passing over every
+// control that takes no focus by Tab or hands its focus to another.
+void ExpectTabOrder(const QList<QWidget*>& order);
 
 // Writes bytes to a file, creating its folders.
 void WriteFile(const QString& path, const QByteArray& bytes);
