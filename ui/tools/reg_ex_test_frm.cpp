@@ -3,6 +3,7 @@
 #include "engine/find_replace.h"
 #include "platform/control_builders.h"
 #include "platform/file_dialog.h"
+#include "platform/file_functions.h"
 #include "platform/message_box.h"
 #include "platform/reg_exp.h"
 #include "platform/rich_text_box.h"
@@ -13,7 +14,6 @@
 #include "ui/tools/reg_ex_lib_frm.h"
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -22,13 +22,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextDocument>
-#include <cerrno>
 #include <climits>
 #include <limits>
-#include <fcntl.h>
-#include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -50,31 +45,6 @@ RegExp TestRegExp(const QString& pattern, bool caseSensitive) {
     re.Global = true;
     re.IgnoreCase = !caseSensitive;
     return re;
-}
-
-// The whole content of a regular file; nothing for a file that cannot be read or is not a
-// regular file (a FIFO or device would block or never end).
-std::optional<QByteArray> ReadRegularFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT_MAX) return std::nullopt;
-    QByteArray bytes;
-    bytes.reserve(qsizetype(st.st_size));
-    char chunk[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        if (bytes.size() + n > INT_MAX) return std::nullopt;
-        bytes.append(chunk, n);
-    }
-    return bytes;
 }
 
 // The kind of the first line break in a text (CR LF, CR or LF); LF when it has none.
@@ -304,9 +274,10 @@ void RegExTestFrm::LoadTxt_Click() {
         const QString path = OpenFileDialog(
             QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*"), QString(), QString(), 0, this);
         if (path.isEmpty()) return;
-        const std::optional<QByteArray> bytes = ReadRegularFile(path);
-        if (!bytes) throw VbError(VbErr::PathFileAccess, QStringLiteral("Path/File access error"));
-        SetTestText(DecodeProgramText(*bytes));
+        const FileBytes file = ReadRegularFile(path, INT_MAX);
+        if (file.fault != FileBytes::Fault::None)
+            throw VbError(VbErr::PathFileAccess, QStringLiteral("Path/File access error"));
+        SetTestText(DecodeProgramText(file.bytes));
     } catch (const std::exception&) {
         MsgBox(QStringLiteral("Error Loading File"), MsgIcon::Exclamation);
     }
