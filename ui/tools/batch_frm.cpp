@@ -247,8 +247,7 @@ void BatchFrm::BatchJobsCombo_Click(int) {
     }
     if (picked < 0) return;
     try {
-        if (picked >= JobLines.size())
-            throw VbError(VbErr::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
+        if (picked >= JobLines.size()) throw VbError(VbErr::SubscriptOutOfRange);
         const QString& line = JobLines.at(picked);
         if (line.contains(QLatin1Char('\t'))) {
             RegExList->clear();

@@ -275,8 +275,7 @@ void RegExTestFrm::LoadTxt_Click() {
             QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*"), QString(), QString(), 0, this);
         if (path.isEmpty()) return;
         const FileBytes file = ReadRegularFile(path, INT_MAX);
-        if (file.fault != FileBytes::Fault::None)
-            throw VbError(VbErr::PathFileAccess, QStringLiteral("Path/File access error"));
+        if (file.fault != FileBytes::Fault::None) throw VbError(VbErr::PathFileAccess);
         SetTestText(DecodeProgramText(file.bytes));
     } catch (const std::exception&) {
         MsgBox(QStringLiteral("Error Loading File"), MsgIcon::Exclamation);
