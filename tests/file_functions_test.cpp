@@ -13,11 +13,7 @@
 
 namespace {
 
-class FileFunctionsTest : public ::testing::Test {
-protected:
-    QString P(const QString& rel) const { return dir.path() + "/" + rel; }
-    QTemporaryDir dir;
-};
+using FileFunctionsTest = TempFolderTest;
 
 struct ShellCall {
     QString program;

@@ -84,9 +84,7 @@ TEST_F(OptionsTest, OpensFromTheSettingsWithApplyDisabled) {
     EXPECT_EQ(o->Combo1->currentText(), "Courier New");
     EXPECT_EQ(o->Combo2->currentText(), "13");
 
-    QStringList sizes;
-    for (int i = 0; i < o->Combo2->count(); ++i) sizes << o->Combo2->itemText(i);
-    EXPECT_EQ(sizes.join(' '), "8 9 10 12 14 16 18 20 22 24 26 28 30 32 34 36 38 40");
+    EXPECT_EQ(ComboItems(o->Combo2).join(' '), "8 9 10 12 14 16 18 20 22 24 26 28 30 32 34 36 38 40");
 
     // Every edit enables Apply.
     const std::function<void()> edits[] = {

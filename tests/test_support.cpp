@@ -4,6 +4,7 @@
 #include "platform/shell.h"
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -87,6 +88,24 @@ QByteArray ReadFileBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
+}
+
+struct stat StatOf(const QString& path, bool follow) {
+    struct stat st {};
+    const QByteArray p = QFile::encodeName(path);
+    EXPECT_EQ(follow ? ::stat(p, &st) : ::lstat(p, &st), 0) << p.constData();
+    return st;
+}
+
+mode_t FileMode(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+QStringList ComboItems(const QComboBox* box) {
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
+    return texts;
 }
 
 ShellOpenRecorder::ShellOpenRecorder() {

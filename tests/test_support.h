@@ -2,8 +2,13 @@
 #include <QList>
 #include <QMessageBox>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+class QComboBox;
 
 // One message box that a test saw and answered.
 struct SeenBox {
@@ -66,6 +71,21 @@ void ExpectTabOrder(const QList<QWidget*>& order);
 // Writes bytes to a file, creating its folders.
 void WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFileBytes(const QString& path);
+
+// A path's status (of a link itself when `follow` is false); a failed stat fails the test.
+struct stat StatOf(const QString& path, bool follow = true);
+// A file's permission, set-id and sticky bits; 0 when there is no such file.
+mode_t FileMode(const QString& path);
+
+// The texts of a drop-down box's list, in order.
+QStringList ComboItems(const QComboBox* box);
+
+// A test over its own temporary folder; P names a path in it.
+class TempFolderTest : public ::testing::Test {
+protected:
+    QString P(const QString& rel) const { return dir.path() + QLatin1Char('/') + rel; }
+    QTemporaryDir dir;
+};
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
