@@ -61,11 +61,7 @@ void ExtractForm::ClearButton_Click() {
 
 void ExtractForm::SaveBtn_Click() {
     if (ExtTxt->Text().isEmpty()) return;
-    const QString path = SaveFileDialog(QStringLiteral("Plain Text files (*.txt)|*.txt"),
-                                        QStringLiteral("txt"),
-                                        QStringLiteral("C:\\"),
-                                        OfnFlag::OverwritePrompt | OfnFlag::PathMustExist,
-                                        nullptr);
+    const QString path = SaveAsDialog(QStringLiteral("Plain Text files (*.txt)|*.txt"), QStringLiteral("txt"), nullptr);
     if (!path.isEmpty()) SaveRichTextFile(*ExtTxt, path);
 }
 
