@@ -94,11 +94,8 @@ QAction* AddSeparator(QMenu* menu, const char* name) {
 }  // namespace
 
 RepForm* RepForm::Instance() {
-    if (RepForm* form = FormSlot<RepForm>::Existing()) return form;
     // Loading reads the settings into the window, which finds it through Instance().
-    RepForm* form = FormSlot<RepForm>::Get([] { return new RepForm; });
-    form->Form_Load();
-    return form;
+    return FormSlot<RepForm>::Get([] { return new RepForm; }, [](RepForm* form) { form->Form_Load(); });
 }
 
 RepForm* RepForm::Existing() {

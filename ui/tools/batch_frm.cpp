@@ -49,10 +49,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 }  // namespace
 
 BatchFrm* BatchFrm::Instance() {
-    if (BatchFrm* form = FormSlot<BatchFrm>::Existing()) return form;
-    BatchFrm* form = FormSlot<BatchFrm>::Get([] { return new BatchFrm; });
-    form->ResetBatchForm();  // Form_Load
-    return form;
+    return FormSlot<BatchFrm>::Get([] { return new BatchFrm; }, [](BatchFrm* form) { form->ResetBatchForm(); });
 }
 
 BatchFrm* BatchFrm::Existing() {

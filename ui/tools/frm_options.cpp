@@ -90,10 +90,7 @@ void ClearHistory(const QString& question, QComboBox* RepForm::*box) {
 }  // namespace
 
 frmOptions* frmOptions::Instance() {
-    if (frmOptions* form = FormSlot<frmOptions>::Existing()) return form;
-    frmOptions* form = FormSlot<frmOptions>::Get([] { return new frmOptions; });
-    form->Form_Load();
-    return form;
+    return FormSlot<frmOptions>::Get([] { return new frmOptions; }, [](frmOptions* form) { form->Form_Load(); });
 }
 
 frmOptions* frmOptions::Existing() {

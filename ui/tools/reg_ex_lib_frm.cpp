@@ -36,10 +36,8 @@ QString TrimBlanks(const QString& text) {
 }  // namespace
 
 RegExLibFrm* RegExLibFrm::Instance() {
-    if (RegExLibFrm* form = FormSlot<RegExLibFrm>::Existing()) return form;
-    RegExLibFrm* form = FormSlot<RegExLibFrm>::Get([] { return new RegExLibFrm; });
-    form->LoadExpressionLibrary();  // Form_Load
-    return form;
+    return FormSlot<RegExLibFrm>::Get([] { return new RegExLibFrm; },
+                                      [](RegExLibFrm* form) { form->LoadExpressionLibrary(); });
 }
 
 RegExLibFrm* RegExLibFrm::Existing() {
