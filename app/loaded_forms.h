@@ -13,6 +13,15 @@ public:
         if (!form_) form_ = make();
         return form_;
     }
+    // The same, loading a window just made with `load` once it is in the slot, so that the load
+    // finds the window through the slot as everything else does.
+    template <class Make, class Load>
+    static Form* Get(Make make, Load load) {
+        if (form_) return form_;
+        Form* form = Get(make);
+        load(form);
+        return form;
+    }
     static Form* Existing() { return form_; }
     static void Forget(const Form* form) {
         if (form_ == form) form_ = nullptr;

@@ -60,7 +60,7 @@ double LeadingNumber(const QString& text) {
     if (ec == std::errc::result_out_of_range) {
         // A number too small to hold reads as 0; one too large overflows.
         if (digits.find("e-") != std::string::npos) return 0;
-        throw VbError(VbErr::Overflow, QStringLiteral("Overflow"));
+        throw VbError(VbErr::Overflow);
     }
     return negative ? -value : value;
 }
@@ -84,7 +84,7 @@ double PlacementNumber(const QString& text) {
 double ConvertedNumber(const QString& text) {
     static const QRegularExpression number(
         QStringLiteral("^[ \\t]*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eEdD][+-]?\\d+)?[ \\t]*$"));
-    if (!number.match(text).hasMatch()) throw VbError(VbErr::TypeMismatch, QStringLiteral("Type mismatch"));
+    if (!number.match(text).hasMatch()) throw VbError(VbErr::TypeMismatch);
     return LeadingNumber(text);
 }
 
@@ -129,8 +129,7 @@ void LoadHistory(CRegistry& reg, const QString& prefix, int kept, QComboBox* com
 // Applies a saved outer width or height to the main window. The window is still hidden: the
 // platform runs its resize handling when it is shown.
 void ApplySize(RepForm& form, bool (*set)(QWidget*, double), const QString& text) {
-    if (!set(&form, PlacementNumber(text)))
-        throw VbError(VbErr::InvalidPropertyValue, QStringLiteral("Invalid property value"));
+    if (!set(&form, PlacementNumber(text))) throw VbError(VbErr::InvalidPropertyValue);
 }
 
 // The first-run values of the numbers a load can fail to read.

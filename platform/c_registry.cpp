@@ -376,7 +376,7 @@ bool CRegistry::WriteBigEndian(int32_t value, const QString& name) {
 
 bool CRegistry::WriteBinary(const std::optional<QByteArray>& data, const QString& name) {
     if (!KeyHandle || !data) return false;
-    if (data->isEmpty()) throw VbError(VbErr::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
+    if (data->isEmpty()) throw VbError(VbErr::SubscriptOutOfRange);
     const auto ansiName = Ansi(name);
     if (!ansiName) return false;
     return RegSetValueExA(KeyHandle,

@@ -64,6 +64,11 @@ QString OpenFileDialog(const QString& Filter, const QString& DefExt, const QStri
     return ShowFileDialog(DialogRequest::Kind::Open, Filter, DefExt, InitialDir, Flags, Owner);
 }
 
+QString SaveAsDialog(const QString& Filter, const QString& DefExt, QWidget* Owner) {
+    return SaveFileDialog(
+        Filter, DefExt, QStringLiteral("C:\\"), OfnFlag::OverwritePrompt | OfnFlag::PathMustExist, Owner);
+}
+
 QStringList ConvertFilter(const QString& filter) {
     const QStringList parts = QString(filter).replace(QChar(0), u'|').split(u'|');
     QStringList filters;

@@ -34,6 +34,10 @@ QString SaveFileDialog(const QString& Filter, const QString& DefExt, const QStri
 QString OpenFileDialog(const QString& Filter, const QString& DefExt, const QString& InitialDir, int32_t Flags,
                        QWidget* Owner);
 
+// The Save As dialog of the windows' save and export commands: it opens in the home folder, asks
+// before an existing file is replaced and refuses a folder that does not exist.
+QString SaveAsDialog(const QString& Filter, const QString& DefExt, QWidget* Owner);
+
 // Qt's name filters for a filter text as the dialogs take it.
 QStringList ConvertFilter(const QString& filter);
 

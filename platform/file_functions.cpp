@@ -73,3 +73,35 @@ QString GetFileName(const QString& Path) {
 QString GetFolderPart(const QString& Path) {
     return Path.left(Path.lastIndexOf(QLatin1Char('/')) + 1);
 }
+
+FileBytes ReadRegularFile(const QString& Path, qsizetype Limit) {
+    FileBytes result;
+    auto fail = [&result](FileBytes::Fault fault, int error = 0) {
+        result.fault = fault;
+        result.error = error;
+        result.bytes.clear();
+        return result;
+    };
+    const int fd = ::open(EncodeFileName(Path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return fail(FileBytes::Fault::System, errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(FileBytes::Fault::System, errno);
+    if (!S_ISREG(st.st_mode)) return fail(FileBytes::Fault::NotRegular);
+    if (st.st_size > Limit) return fail(FileBytes::Fault::TooLarge);
+    result.bytes.reserve(qsizetype(st.st_size));
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(FileBytes::Fault::System, errno);
+        if (n == 0) break;
+        // A file that grew past the limit while it was read is as large as one that started so.
+        if (n > Limit - result.bytes.size()) return fail(FileBytes::Fault::TooLarge);
+        result.bytes.append(chunk, n);
+    }
+    return result;
+}

@@ -1,5 +1,7 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
+#include <limits>
 
 // Path and file helpers. Paths use "/" as their separator; names go to the file system through
 // EncodeFileName (platform/file_name.h). Apart from RemoveFile none shows a message: a failure gives false or an
@@ -21,6 +23,19 @@ bool FileExists(const QString& Path);
 bool FolderExists(const QString& Path);
 // An existing path whose mode grants no write bit at all, or that the user may not write.
 bool IsReadOnly(const QString& Path);
+
+// The whole content of a file, read by ReadRegularFile.
+struct FileBytes {
+    enum class Fault { None, System, NotRegular, TooLarge };
+    Fault fault = Fault::None;
+    int error = 0;  // the errno value of a System fault (ENOENT: there is no such file)
+    QByteArray bytes;
+};
+
+// Reads the whole of a regular file of at most Limit bytes. The file is opened without blocking
+// and must be a regular file, so that a FIFO or a device put in its place neither hangs the
+// caller nor fills its memory.
+FileBytes ReadRegularFile(const QString& Path, qsizetype Limit = std::numeric_limits<qsizetype>::max());
 
 // The part of Path after its last "/" (all of Path when it holds none; empty when it ends in "/").
 QString GetFileName(const QString& Path);

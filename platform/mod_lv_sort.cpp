@@ -18,7 +18,7 @@ namespace {
 const QString kSortableDate = QStringLiteral("yyyy MM dd HH:mm:ss");
 
 [[noreturn]] void InvalidCall() {
-    throw VbError(VbErr::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
+    throw VbError(VbErr::InvalidProcedureCall);
 }
 
 // The number a cell states, by the locale's rules or in the C locale's form.
@@ -26,7 +26,7 @@ double ReadNumber(const QString& text) {
     bool ok = false;
     double v = QLocale().toDouble(text, &ok);
     if (!ok) v = QLocale::c().toDouble(text, &ok);
-    if (!ok || !std::isfinite(v)) throw VbError(VbErr::TypeMismatch, QStringLiteral("Type mismatch"));
+    if (!ok || !std::isfinite(v)) throw VbError(VbErr::TypeMismatch);
     return v;
 }
 
@@ -52,7 +52,7 @@ QString GeneralNumber(double v) {
 QString RoundedInteger(double v) {
     const double r = RoundHalfEven(v);
     if (r < std::numeric_limits<int32_t>::min() || r > std::numeric_limits<int32_t>::max())
-        throw VbError(VbErr::Overflow, QStringLiteral("Overflow"));
+        throw VbError(VbErr::Overflow);
     return QString::number(static_cast<int32_t>(r));
 }
 
@@ -152,7 +152,7 @@ int ErrorNumber(const std::exception& e) {
 void SetSortProperties(QTreeWidget* list, int32_t order, int32_t key) {
     if (order == 0 || order == 1) list->setProperty("SortOrder", order);
     if (key < std::numeric_limits<int16_t>::min() || key > std::numeric_limits<int16_t>::max())
-        throw VbError(VbErr::Overflow, QStringLiteral("Overflow"));
+        throw VbError(VbErr::Overflow);
     if (key < 0 || key >= list->columnCount()) InvalidCall();
     list->setProperty("SortKey", key);
     list->setProperty("Sorted", true);

@@ -1,10 +1,8 @@
 #include "platform/reg_api.h"
 #include "platform/ansi_codec.h"
+#include "platform/file_functions.h"
 #include "platform/text_codec.h"
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -344,26 +342,10 @@ enum class HiveRead { Missing, Read, Unusable };
 // kHiveSizeLimit bytes, so a FIFO or a device in its place neither hangs the start nor fills
 // memory.
 HiveRead ReadHiveFile(const QString& file, QByteArray& bytes) {
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return errno == ENOENT ? HiveRead::Missing : HiveRead::Unusable;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kHiveSizeLimit) return HiveRead::Unusable;
-    bytes.resize(qsizetype(st.st_size) + 1);  // one byte more shows a file that grew past its size
-    qsizetype filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return HiveRead::Unusable;
-        if (n == 0) break;
-        filled += n;
-        if (filled > kHiveSizeLimit) return HiveRead::Unusable;
-        if (filled == bytes.size()) bytes.resize(qMin(bytes.size() * 2, kHiveSizeLimit + 1));
-    }
-    bytes.truncate(filled);
+    FileBytes read = ReadRegularFile(file, kHiveSizeLimit);
+    if (read.fault == FileBytes::Fault::System && read.error == ENOENT) return HiveRead::Missing;
+    if (read.fault != FileBytes::Fault::None) return HiveRead::Unusable;
+    bytes = std::move(read.bytes);
     return HiveRead::Read;
 }
 

@@ -225,8 +225,7 @@ QString RichTextBox::SelText() const {
 
 void RichTextBox::SetSelText(const QString& text) {
     const int from = SelStart(), to = from + SelLength();
-    if (qsizetype(Length()) - (to - from) + text.size() > INT_MAX)
-        throw VbError(VbErr::OutOfMemory, QStringLiteral("Out of memory"));
+    if (qsizetype(Length()) - (to - from) + text.size() > INT_MAX) throw VbError(VbErr::OutOfMemory);
     const int length = int(text.size());
     if (from == to && to == Length()) {
         Append(text);

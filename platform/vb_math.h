@@ -18,6 +18,6 @@ inline int32_t CInt32(double v) {
 inline int32_t CInt32Checked(double v) {
     const double r = RoundHalfEven(v);
     if (!(r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max()))
-        throw VbError(VbErr::Overflow, QStringLiteral("Overflow"));
+        throw VbError(VbErr::Overflow);
     return static_cast<int32_t>(r);
 }

@@ -50,12 +50,6 @@ QStringList Entries(const BatchFrm* b) {
     return texts;
 }
 
-QStringList Items(const QComboBox* box) {
-    QStringList texts;
-    for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
-    return texts;
-}
-
 // Which buttons are enabled, in a fixed order: Use, Save, New, Up, Down, Remove, Add, Delete.
 QString States(const BatchFrm* b) {
     QString s;
@@ -139,7 +133,8 @@ TEST_F(BatchWindow, WindowHasItsControls) {
             auto* w = b->findChild<QWidget*>(QLatin1String(c.name));
             ASSERT_NE(w, nullptr);
             EXPECT_EQ(w->parentWidget()->objectName(), QLatin1String(c.container));
-            ExpectPlacement(w, c.left, c.top, c.width, c.height, c.font, c.points, c.bold);
+            ExpectPlace(w, c.left, c.top, c.width, c.height);
+            ExpectFont(w, c.font, c.points, c.bold);
             EXPECT_EQ(w->isEnabled(), c.enabled);
             if (auto* button = qobject_cast<QPushButton*>(w)) {
                 EXPECT_EQ(button->text(), QLatin1String(c.caption));
@@ -194,7 +189,7 @@ TEST_F(BatchWindow, FirstSaveCreatesTheFileAndSelectsTheJob) {
     WriteFile(LibPath(), "Trim tabs\t\\t\t \r\nQuotes\t\"\t'\r\n");
     QList<SeenBox> boxes = Open(
         [](BatchFrm* b) {
-            EXPECT_EQ(Items(b->LibraryCombo), (QStringList{"Trim tabs", "Quotes"}));
+            EXPECT_EQ(ComboItems(b->LibraryCombo), (QStringList{"Trim tabs", "Quotes"}));
             EXPECT_EQ(b->LibraryCombo->currentIndex(), -1);
             EXPECT_EQ(b->BatchJobsCombo->count(), 0);
             EXPECT_EQ(States(b), "00000010");
@@ -231,7 +226,7 @@ TEST_F(BatchWindow, SaveQuestionsAndRefusals) {
     WriteFile(JobsPath(), before);
     QList<SeenBox> boxes = Open(
         [&](BatchFrm* b) {
-            EXPECT_EQ(Items(b->BatchJobsCombo), (QStringList{"Other", "tidy"}));
+            EXPECT_EQ(ComboItems(b->BatchJobsCombo), (QStringList{"Other", "tidy"}));
             Pick(b->BatchJobsCombo, 1);
             EXPECT_EQ(Entries(b), QStringList{"A"});
             Pick(b->LibraryCombo, 1);
@@ -244,7 +239,7 @@ TEST_F(BatchWindow, SaveQuestionsAndRefusals) {
             Click(b->SaveBtn);  // "TIDY": Yes
             EXPECT_EQ(ReadFileBytes(JobsPath()), "Other\tB\r\n   \r\nTIDY\tA\tB\r\n");
             EXPECT_FALSE(b->JobChanged);
-            EXPECT_EQ(Items(b->BatchJobsCombo), (QStringList{"Other", "TIDY"}));
+            EXPECT_EQ(ComboItems(b->BatchJobsCombo), (QStringList{"Other", "TIDY"}));
             EXPECT_EQ(b->BatchJobsCombo->currentIndex(), 1);
             Click(b->CloseBtn);
         },
@@ -335,7 +330,7 @@ TEST_F(BatchWindow, ButtonStatesAfterEachCommand) {
                 EXPECT_EQ(Entries(b), s.entries);
             }
             EXPECT_EQ(b->RegExList->selectedItems().size(), 0);
-            EXPECT_EQ(Items(b->BatchJobsCombo), QStringList{"Tidy"});
+            EXPECT_EQ(ComboItems(b->BatchJobsCombo), QStringList{"Tidy"});
             EXPECT_EQ(b->BatchJobsCombo->currentIndex(), -1);
             EXPECT_EQ(b->CurrentJob, -1);
             EXPECT_FALSE(b->JobChanged);
@@ -379,7 +374,7 @@ TEST_F(BatchWindow, CloseKeepsTheJobAndReopeningAfterALibraryChangeReloadsTheBox
     ASSERT_TRUE(App().LibraryChanged);
 
     Open([](BatchFrm* b) {
-        EXPECT_EQ(Items(b->LibraryCombo), (QStringList{"A", "B"}));
+        EXPECT_EQ(ComboItems(b->LibraryCombo), (QStringList{"A", "B"}));
         EXPECT_EQ(b->BatchJobsCombo->currentIndex(), -1) << "no job selected";
         EXPECT_EQ(b->CurrentJob, -1);
         EXPECT_EQ(Entries(b), (QStringList{"A", "A"}));

@@ -24,12 +24,6 @@ protected:
     HKEY raw = 0;
 };
 
-QByteArray Bytes(std::initializer_list<int> list) {
-    QByteArray b;
-    for (int x : list) b.append(char(x));
-    return b;
-}
-
 const QString kNul(QChar(u'\0'));
 
 }  // namespace

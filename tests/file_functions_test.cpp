@@ -6,16 +6,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-class FileFunctionsTest : public ::testing::Test {
-protected:
-    QString P(const QString& rel) const { return dir.path() + "/" + rel; }
-    QTemporaryDir dir;
-};
+using FileFunctionsTest = TempFolderTest;
 
 struct ShellCall {
     QString program;
@@ -176,4 +174,38 @@ TEST_F(FileFunctionsTest, ANameThatIsNotUtf8ReachesTheShellAsItsOwnFile) {
     EXPECT_FALSE(ShellOpenWith("/usr/bin/editor", name));
     ASSERT_EQ(shell.calls.size(), 1);
     EXPECT_EQ(EncodeFileName(shell.calls[0].args.value(0)), raw);
+}
+
+TEST_F(FileFunctionsTest, ReadRegularFileReadsOnlyRegularFilesWithinTheLimit) {
+    const QByteArray big(200000, 'x');  // more than one read's worth
+    WriteFile(P("big.txt"), big);
+    WriteFile(P("empty.txt"), "");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(P("fifo")).constData(), 0600), 0);
+    QDir().mkpath(P("folder"));
+    using Fault = FileBytes::Fault;
+    struct Case {
+        const char* name;
+        QString path;
+        qsizetype limit;
+        Fault fault;
+        int error;
+        QByteArray bytes;
+    };
+    const qsizetype any = std::numeric_limits<qsizetype>::max();
+    const Case cases[] = {
+        {"whole file", P("big.txt"), any, Fault::None, 0, big},
+        {"file of the limit's size", P("big.txt"), big.size(), Fault::None, 0, big},
+        {"file one byte past the limit", P("big.txt"), big.size() - 1, Fault::TooLarge, 0, {}},
+        {"empty file", P("empty.txt"), 0, Fault::None, 0, {}},
+        {"missing file", P("none.txt"), any, Fault::System, ENOENT, {}},
+        {"FIFO, with no writer", P("fifo"), any, Fault::NotRegular, 0, {}},
+        {"folder", P("folder"), any, Fault::NotRegular, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileBytes read = ReadRegularFile(c.path, c.limit);
+        EXPECT_EQ(read.fault, c.fault);
+        EXPECT_EQ(read.error, c.error);
+        EXPECT_EQ(read.bytes, c.bytes);
+    }
 }

@@ -84,9 +84,7 @@ TEST_F(OptionsTest, OpensFromTheSettingsWithApplyDisabled) {
     EXPECT_EQ(o->Combo1->currentText(), "Courier New");
     EXPECT_EQ(o->Combo2->currentText(), "13");
 
-    QStringList sizes;
-    for (int i = 0; i < o->Combo2->count(); ++i) sizes << o->Combo2->itemText(i);
-    EXPECT_EQ(sizes.join(' '), "8 9 10 12 14 16 18 20 22 24 26 28 30 32 34 36 38 40");
+    EXPECT_EQ(ComboItems(o->Combo2).join(' '), "8 9 10 12 14 16 18 20 22 24 26 28 30 32 34 36 38 40");
 
     // Every edit enables Apply.
     const std::function<void()> edits[] = {
@@ -112,26 +110,26 @@ TEST_F(OptionsTest, OpensFromTheSettingsWithApplyDisabled) {
 TEST_F(OptionsTest, ControlsStandInPlaceInTabOrder) {
     frmOptions* o = Open();
     ExpectPlaces(o,
-                         {
-                             {"PicFrame", 180, 840, 6735, 4575},
-                             {"Image1", 180, 120, 480, 480},
-                             {"ScanSubchk", 300, 360, 2055, 255},
-                             {"ClearTxtChk", 300, 600, 3135, 255},
+                 {
+                     {"PicFrame", 180, 840, 6735, 4575},
+                     {"Image1", 180, 120, 480, 480},
+                     {"ScanSubchk", 300, 360, 2055, 255},
+                     {"ClearTxtChk", 300, 600, 3135, 255},
 
-                             {"HppTxt", 300, 2280, 855, 285},
-                             {"Label4", 1380, 2280, 3435, 255},
-                             {"EndPrevTxt", 300, 2520, 855, 285},
-                             {"BetPrevTxt", 300, 2760, 855, 285},
-                             {"LineNosChk", 300, 3120, 3015, 315},
-                             {"Combo1", 300, 3900, 2415, 315},
-                             {"Combo2", 2940, 3900, 975, 315},
-                             {"cmdClearFindHist", 4440, 420, 1815, 375},
-                             {"cmdClearRepHist", 4440, 840, 1815, 375},
-                             {"cmdClearfolderHist", 4440, 1260, 1815, 375},
-                             {"CmdOK", 240, 5760, 1335, 375},
-                             {"CmdApply", 1680, 5760, 1335, 375},
-                             {"CmdCancel", 3180, 5760, 1335, 375},
-                         });
+                     {"HppTxt", 300, 2280, 855, 285},
+                     {"Label4", 1380, 2280, 3435, 255},
+                     {"EndPrevTxt", 300, 2520, 855, 285},
+                     {"BetPrevTxt", 300, 2760, 855, 285},
+                     {"LineNosChk", 300, 3120, 3015, 315},
+                     {"Combo1", 300, 3900, 2415, 315},
+                     {"Combo2", 2940, 3900, 975, 315},
+                     {"cmdClearFindHist", 4440, 420, 1815, 375},
+                     {"cmdClearRepHist", 4440, 840, 1815, 375},
+                     {"cmdClearfolderHist", 4440, 1260, 1815, 375},
+                     {"CmdOK", 240, 5760, 1335, 375},
+                     {"CmdApply", 1680, 5760, 1335, 375},
+                     {"CmdCancel", 3180, 5760, 1335, 375},
+                 });
     // A caption wider in our fonts than its box widens its box: every caption shows whole.
     for (QCheckBox* box : {o->ScanSubchk, o->ClearTxtChk, o->createBakChk, o->LineNosChk})
         EXPECT_GE(box->width(), box->sizeHint().width()) << qPrintable(box->objectName());
@@ -160,7 +158,7 @@ TEST_F(OptionsTest, ControlsStandInPlaceInTabOrder) {
                                    o->cmdClearRepHist,
                                    o->cmdClearfolderHist,
                                    o->LineNosChk};
-    EXPECT_EQ(FocusChain(o->CmdOK, order), order);
+    ExpectTabOrder(order);
 }
 
 TEST_F(OptionsTest, FontListIsBuiltOnceWithEveryFamilyOnce) {

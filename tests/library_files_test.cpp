@@ -17,11 +17,6 @@ protected:
     QTemporaryDir dir;
 };
 
-mode_t ModeOf(const QString& path) {
-    struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
 TEST_F(LibraryFiles, LibraryBytesBecomeEntries) {
     struct Case {
         const char* what;
@@ -117,7 +112,7 @@ TEST_F(LibraryFiles, RewritesKeepTheModeAndFailuresLeaveTheFileAsItWas) {
     ASSERT_EQ(::chmod(QFile::encodeName(Path()).constData(), 0640), 0);
     RewriteLibraryFile(Path(), {{"B", "q", "s"}});
     EXPECT_EQ(ReadFileBytes(Path()), "B\tq\ts\r\n");
-    EXPECT_EQ(ModeOf(Path()), 0640u);
+    EXPECT_EQ(FileMode(Path()), 0640u);
 
     for (WriteStage stage : {WriteStage::CreateTemp, WriteStage::Write, WriteStage::Flush, WriteStage::Rename}) {
         SetWriteFaultForTest([stage](WriteStage s) { return s == stage; });

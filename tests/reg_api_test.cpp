@@ -20,18 +20,6 @@ struct TestKey {
     HKEY key = 0;
 };
 
-QByteArray Bytes(std::initializer_list<int> list) {
-    QByteArray b;
-    for (int x : list) b.append(char(x));
-    return b;
-}
-
-mode_t FileMode(const QString& path) {
-    struct stat st {};
-    if (stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
-    return st.st_mode & 0777;
-}
-
 QStringList CorruptFiles() {
     return QDir(QFileInfo(HiveFilePath()).absolutePath())
         .entryList({QStringLiteral("HKEY_CURRENT_USER.reg.corrupt-*")}, QDir::Files);

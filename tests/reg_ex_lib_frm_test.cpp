@@ -100,7 +100,8 @@ TEST_F(LibraryWindow, WindowHasItsControls) {
             auto* w = lib->findChild<QWidget*>(QLatin1String(c.name));
             ASSERT_NE(w, nullptr);
             EXPECT_EQ(w->parentWidget(), lib);
-            ExpectPlacement(w, c.left, c.top, c.width, c.height, c.font, c.points, c.bold);
+            ExpectPlace(w, c.left, c.top, c.width, c.height);
+            ExpectFont(w, c.font, c.points, c.bold);
             if (auto* b = qobject_cast<QPushButton*>(w)) {
                 EXPECT_EQ(b->text(), QLatin1String(c.caption));
                 EXPECT_FALSE(b->autoDefault() || b->isDefault()) << "no button reacts to Enter";

@@ -92,25 +92,25 @@ TEST_F(TesterTest, OpensModelessOnceCentredInItsStartingState) {
 
 TEST_F(TesterTest, ControlsStandInPlaceInTabOrder) {
     ExpectPlaces(t,
-                         {
-                             {"CaseChk", 1920, 120, 1575, 255},
-                             {"DynUpdChk", 3720, 120, 1575, 255},
-                             {"Label1", 0, 480, 1815, 255},
-                             {"FText", 1920, 480, 6555, 345},
-                             {"ShowLibBtn", 8580, 480, 375, 375},
-                             {"Label3", 0, 960, 1815, 255},
-                             {"RText", 1920, 900, 6555, 345},
-                             {"Label2", 60, 1500, 1755, 255},
-                             {"InText", 1920, 1440, 6555, 2415},
-                             {"LoadTxt", 8580, 1440, 375, 375},
-                             {"Label5", 0, 4140, 1815, 255},
-                             {"foundlbl", 120, 4440, 1695, 255},
-                             {"FRes", 1920, 4020, 6555, 2655},
-                             {"Label4", 120, 6900, 1695, 495},
-                             {"RRes", 1920, 6840, 6555, 2355},
-                             {"UpdateBtn", 2640, 9420, 1695, 375},
-                             {"ClsBtn", 5400, 9420, 1695, 375},
-                         });
+                 {
+                     {"CaseChk", 1920, 120, 1575, 255},
+                     {"DynUpdChk", 3720, 120, 1575, 255},
+                     {"Label1", 0, 480, 1815, 255},
+                     {"FText", 1920, 480, 6555, 345},
+                     {"ShowLibBtn", 8580, 480, 375, 375},
+                     {"Label3", 0, 960, 1815, 255},
+                     {"RText", 1920, 900, 6555, 345},
+                     {"Label2", 60, 1500, 1755, 255},
+                     {"InText", 1920, 1440, 6555, 2415},
+                     {"LoadTxt", 8580, 1440, 375, 375},
+                     {"Label5", 0, 4140, 1815, 255},
+                     {"foundlbl", 120, 4440, 1695, 255},
+                     {"FRes", 1920, 4020, 6555, 2655},
+                     {"Label4", 120, 6900, 1695, 495},
+                     {"RRes", 1920, 6840, 6555, 2355},
+                     {"UpdateBtn", 2640, 9420, 1695, 375},
+                     {"ClsBtn", 5400, 9420, 1695, 375},
+                 });
     // Labels: right-aligned, bold, blue.
     for (QLabel* l : {t->Label1, t->Label2, t->Label3, t->Label4, t->Label5, t->foundlbl}) {
         EXPECT_TRUE(l->alignment() & Qt::AlignRight) << qPrintable(l->objectName());
@@ -139,7 +139,7 @@ TEST_F(TesterTest, ControlsStandInPlaceInTabOrder) {
                                    t->ClsBtn,
                                    t->CaseChk,
                                    t->DynUpdChk};
-    EXPECT_EQ(FocusChain(t->FText, order), order);
+    ExpectTabOrder(order);
 }
 
 TEST_F(TesterTest, EmptyPatternAndNoMatch) {

@@ -4,11 +4,19 @@
 #include <QPair>
 #include <QStandardPaths>
 #include <QStringList>
+#include <initializer_list>
 
 // The hive file of a root key in the test's configuration folder.
 inline QString HiveFilePath(const QString& root = QStringLiteral("HKEY_CURRENT_USER")) {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/Scrivelmoor/registry/") + root + QStringLiteral(".reg");
+}
+
+// The bytes of a list of byte values.
+inline QByteArray Bytes(std::initializer_list<int> list) {
+    QByteArray b;
+    for (int x : list) b.append(char(x));
+    return b;
 }
 
 // A value as stored: return code of the query, type and bytes.

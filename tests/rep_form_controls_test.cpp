@@ -493,7 +493,7 @@ TEST_F(RepFormControls, TabOrderFollowsTheControlList) {
                                       form->FolderButton,
                                       form->StartDir,
                                       form->FilterCombo};
-    EXPECT_EQ(FocusChain(form->ListView1, expected), expected);
+    ExpectTabOrder(expected);
 }
 
 }  // namespace

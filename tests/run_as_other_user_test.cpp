@@ -9,12 +9,6 @@ namespace {
 
 constexpr char kTreeVariable[] = "SCRIVELMOOR_OTHER_USER_TREE";
 
-struct stat StatOf(const QString& path) {
-    struct stat st {};
-    EXPECT_EQ(stat(QFile::encodeName(path), &st), 0) << path.toStdString();
-    return st;
-}
-
 // The command that runs `program` with `args` as the user `pw`, or an empty list when this
 // system has no way to do so.
 QStringList AsUser(const passwd& pw, const QString& program, const QStringList& args) {

@@ -12,21 +12,13 @@
 
 namespace {
 
-class SafeWriteTest : public ::testing::Test {
+class SafeWriteTest : public TempFolderTest {
 protected:
     void TearDown() override { SetWriteFaultForTest({}); }
-    QString P(const QString& rel) const { return dir.path() + "/" + rel; }
     QStringList Entries() const {
         return QDir(dir.path())
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
-    static struct stat Stat(const QString& path, bool follow = true) {
-        struct stat st {};
-        const QByteArray p = QFile::encodeName(path);
-        EXPECT_EQ(follow ? stat(p, &st) : lstat(p, &st), 0) << p.constData();
-        return st;
-    }
-    QTemporaryDir dir;
 };
 
 }  // namespace
@@ -36,11 +28,11 @@ TEST_F(SafeWriteTest, KeepsModeAndWritesTheNewBytes) {
         const QString path = P("f.txt");
         WriteFile(path, "old content that is longer");
         ASSERT_EQ(chmod(QFile::encodeName(path), mode), 0);
-        const ino_t oldInode = Stat(path).st_ino;
+        const ino_t oldInode = StatOf(path).st_ino;
         RewriteFileAtomically(path, "new");
         EXPECT_EQ(ReadFileBytes(path), "new");
-        EXPECT_EQ(Stat(path).st_mode & 07777, mode) << std::oct << mode;
-        EXPECT_NE(Stat(path).st_ino, oldInode);  // a new file took the name in one step
+        EXPECT_EQ(StatOf(path).st_mode & 07777, mode) << std::oct << mode;
+        EXPECT_NE(StatOf(path).st_ino, oldInode);  // a new file took the name in one step
         EXPECT_EQ(Entries(), QStringList{"f.txt"});
         ASSERT_EQ(chmod(QFile::encodeName(path), 0644), 0);
         ASSERT_EQ(unlink(QFile::encodeName(path)), 0);
@@ -52,8 +44,8 @@ TEST_F(SafeWriteTest, KeepsTheOwnerWhenAllowed) {
     WriteFile(P("f.txt"), "old");
     ASSERT_EQ(chown(QFile::encodeName(P("f.txt")), 1234, 4321), 0);
     RewriteFileAtomically(P("f.txt"), "new");
-    EXPECT_EQ(Stat(P("f.txt")).st_uid, 1234u);
-    EXPECT_EQ(Stat(P("f.txt")).st_gid, 4321u);
+    EXPECT_EQ(StatOf(P("f.txt")).st_uid, 1234u);
+    EXPECT_EQ(StatOf(P("f.txt")).st_gid, 4321u);
 }
 
 TEST_F(SafeWriteTest, CreatesAMissingFile) {
@@ -61,7 +53,7 @@ TEST_F(SafeWriteTest, CreatesAMissingFile) {
     EXPECT_EQ(ReadFileBytes(P("new.txt")), "text");
     const mode_t mask = umask(0);
     umask(mask);
-    EXPECT_EQ(Stat(P("new.txt")).st_mode & 0777, 0666u & ~mask);
+    EXPECT_EQ(StatOf(P("new.txt")).st_mode & 0777, 0666u & ~mask);
 }
 
 TEST_F(SafeWriteTest, ALinkSurvivesAndItsTargetIsRewritten) {
@@ -70,9 +62,9 @@ TEST_F(SafeWriteTest, ALinkSurvivesAndItsTargetIsRewritten) {
     ASSERT_EQ(chmod(QFile::encodeName(P("real/t.txt")), 0640), 0);
     ASSERT_EQ(symlink("real/t.txt", QFile::encodeName(P("link.txt"))), 0);
     RewriteFileAtomically(P("link.txt"), "new");
-    EXPECT_TRUE(S_ISLNK(Stat(P("link.txt"), false).st_mode));
+    EXPECT_TRUE(S_ISLNK(StatOf(P("link.txt"), false).st_mode));
     EXPECT_EQ(ReadFileBytes(P("real/t.txt")), "new");
-    EXPECT_EQ(Stat(P("real/t.txt")).st_mode & 07777, 0640u);
+    EXPECT_EQ(StatOf(P("real/t.txt")).st_mode & 07777, 0640u);
     EXPECT_EQ(QDir(P("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"t.txt"});
 }
 
@@ -114,7 +106,7 @@ TEST_F(SafeWriteTest, BackupTakesTheOldContentOnlyOnceTheNewIsOnDisk) {
     });
     EXPECT_EQ(ReadFileBytes(P("a.txt")), "new");
     EXPECT_EQ(ReadFileBytes(P("a.bak")), "old");
-    const struct stat bak = Stat(P("a.bak"));
+    const struct stat bak = StatOf(P("a.bak"));
     EXPECT_EQ(bak.st_mode & 07777, 0640u);
     EXPECT_EQ(bak.st_mtim.tv_sec, 1000000000);
     EXPECT_EQ(bak.st_nlink, 1u);
@@ -144,9 +136,9 @@ TEST_F(SafeWriteTest, BackupOfALinkCopiesItsTarget) {
     ASSERT_EQ(chmod(QFile::encodeName(P("t.txt")), 0600), 0);
     ASSERT_EQ(symlink("t.txt", QFile::encodeName(P("link.txt"))), 0);
     RewriteFileAtomically(P("link.txt"), "new", [&] { EXPECT_TRUE(MakeBackup(P("link.txt"), P("link.bak"))); });
-    EXPECT_TRUE(S_ISLNK(Stat(P("link.txt"), false).st_mode));
+    EXPECT_TRUE(S_ISLNK(StatOf(P("link.txt"), false).st_mode));
     EXPECT_EQ(ReadFileBytes(P("t.txt")), "new");
-    const struct stat bak = Stat(P("link.bak"), false);
+    const struct stat bak = StatOf(P("link.bak"), false);
     EXPECT_TRUE(S_ISREG(bak.st_mode));
     EXPECT_EQ(bak.st_mode & 07777, 0600u);
     EXPECT_EQ(ReadFileBytes(P("link.bak")), "old");
@@ -209,9 +201,9 @@ TEST_F(SafeWriteTest, RewriteKeepsUserAttributesAndTheAcl) {
     const QByteArray acl = AclWithNamedUser(4242);
     const bool hasAcl =
         setxattr(QFile::encodeName(P("f.txt")), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) == 0;
-    const ino_t before = Stat(P("f.txt")).st_ino;
+    const ino_t before = StatOf(P("f.txt")).st_ino;
     RewriteFileAtomically(P("f.txt"), "new");
-    EXPECT_NE(Stat(P("f.txt")).st_ino, before);
+    EXPECT_NE(StatOf(P("f.txt")).st_ino, before);
     EXPECT_EQ(ReadFileBytes(P("f.txt")), "new");
     EXPECT_EQ(UserAttribute(P("f.txt")), "kept");
     if (hasAcl) {
@@ -245,7 +237,7 @@ TEST_F(SafeWriteTest, SaveOverFileLeavesAFileChangedSinceItWasRead) {
                 SetBeforeReplaceHookForTest({});
                 EXPECT_EQ(r.outcome, SaveResult::Outcome::Changed);
                 EXPECT_EQ(ReadFileBytes(P("a.txt")), "line 1\nline 2\n");
-                EXPECT_EQ(Stat(P("a.txt")).st_nlink, hardLinked && appended ? 2u : 1u);
+                EXPECT_EQ(StatOf(P("a.txt")).st_nlink, hardLinked && appended ? 2u : 1u);
                 QStringList expected{"a.txt"};
                 if (hardLinked) {
                     expected << "other";
@@ -269,21 +261,21 @@ TEST_F(SafeWriteTest, AHardLinkedFileIsRewrittenInPlace) {
         ASSERT_EQ(chmod(QFile::encodeName(P("a.txt")), 0640), 0);
         ASSERT_EQ(link(QFile::encodeName(P("a.txt")), QFile::encodeName(P("b.txt"))), 0);
         const bool attrs = SetUserAttribute(P("a.txt"), "kept");
-        const ino_t inode = Stat(P("a.txt")).st_ino;
+        const ino_t inode = StatOf(P("a.txt")).st_ino;
         const SaveResult r = SaveOverFile(P("a.txt"), "new", IdentityOf(P("a.txt")), backups ? P("a.bak") : QString());
         EXPECT_EQ(r.outcome, SaveResult::Outcome::Saved);
         EXPECT_EQ(r.backupMade, backups);
         EXPECT_EQ(ReadFileBytes(P("b.txt")), "new");  // the other name sees the new text
-        EXPECT_EQ(Stat(P("a.txt")).st_ino, inode);
-        EXPECT_EQ(Stat(P("a.txt")).st_nlink, 2u);
-        EXPECT_EQ(Stat(P("a.txt")).st_mode & 07777, 0640u);
+        EXPECT_EQ(StatOf(P("a.txt")).st_ino, inode);
+        EXPECT_EQ(StatOf(P("a.txt")).st_nlink, 2u);
+        EXPECT_EQ(StatOf(P("a.txt")).st_mode & 07777, 0640u);
         if (attrs) EXPECT_EQ(UserAttribute(P("a.txt")), "kept");
         QStringList expected{"a.txt", "b.txt"};
         if (backups) {
             expected.prepend("a.bak");
             EXPECT_EQ(ReadFileBytes(P("a.bak")), "old text");
-            EXPECT_EQ(Stat(P("a.bak")).st_nlink, 1u);
-            EXPECT_EQ(Stat(P("a.bak")).st_mode & 07777, 0640u);
+            EXPECT_EQ(StatOf(P("a.bak")).st_nlink, 1u);
+            EXPECT_EQ(StatOf(P("a.bak")).st_mode & 07777, 0640u);
             if (attrs) EXPECT_EQ(UserAttribute(P("a.bak")), "kept");
         }
         EXPECT_EQ(Entries(), expected);
@@ -394,5 +386,5 @@ TEST_F(SafeWriteTest, AnAclTheFolderWouldGiveTheNewFileIsNotAdded) {
     RewriteFileAtomically(P("sub/f.txt"), "new");
     EXPECT_EQ(ReadFileBytes(P("sub/f.txt")), "new");
     EXPECT_LT(getxattr(QFile::encodeName(P("sub/f.txt")), "system.posix_acl_access", nullptr, 0), 0);
-    EXPECT_EQ(Stat(P("sub/f.txt")).st_mode & 07777, 0640u);
+    EXPECT_EQ(StatOf(P("sub/f.txt")).st_mode & 07777, 0640u);
 }

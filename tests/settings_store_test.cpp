@@ -28,12 +28,6 @@ namespace {
 const QStringList kDefaultFilters = {"*.txt", "*.log", "*.htm*;*.css", "*.php*;*.js", "*.csv", "*.ini", "*.c;*.cpp"};
 const QString kStoredEmpty(QChar(0));  // how a value written empty reads back
 
-QStringList Items(const QComboBox* combo) {
-    QStringList items;
-    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
-    return items;
-}
-
 // The settings key as the hive file on disk holds it (nothing kept in memory is looked at).
 class StoredKey {
 public:
@@ -203,7 +197,7 @@ TEST_F(SettingsStore, FirstRunAppliesTheDefaultsAndShowsTheAboutWindowOnce) {
     BoxAnswerer boxes;
     AboutAnswerer about;
     ASSERT_NO_FATAL_FAILURE(Start(true));
-    EXPECT_EQ(Items(form->FilterCombo), kDefaultFilters);
+    EXPECT_EQ(ComboItems(form->FilterCombo), kDefaultFilters);
     EXPECT_EQ(form->FilterCombo->currentIndex(), 0);
     EXPECT_EQ(form->FilterCombo->currentText(), "*.txt");
     for (QComboBox* box : {form->StartDir, form->FindText, form->RepText}) {
@@ -304,10 +298,10 @@ TEST_F(SettingsStore, ExitStoresEveryValueAndTheNextStartRestoresThem) {
     BoxAnswerer boxes;
     ASSERT_NO_FATAL_FAILURE(Restart());
     EXPECT_FALSE(splashArmed);
-    EXPECT_EQ(Items(form->FindText), QStringList({"alpha", "beta", "gamma"}));
-    EXPECT_EQ(Items(form->RepText), QStringList({"r1", "r2"}));
-    EXPECT_EQ(Items(form->StartDir), QStringList({"/data/a", "/data/b"}));
-    EXPECT_EQ(Items(form->FilterCombo), QStringList{"*.md"} + kDefaultFilters);
+    EXPECT_EQ(ComboItems(form->FindText), QStringList({"alpha", "beta", "gamma"}));
+    EXPECT_EQ(ComboItems(form->RepText), QStringList({"r1", "r2"}));
+    EXPECT_EQ(ComboItems(form->StartDir), QStringList({"/data/a", "/data/b"}));
+    EXPECT_EQ(ComboItems(form->FilterCombo), QStringList{"*.md"} + kDefaultFilters);
     EXPECT_EQ(form->FindText->currentText(), "");  // a list entry does not become the box's text
     EXPECT_EQ(form->RepText->currentText(), "");
     EXPECT_EQ(form->StartDir->currentText(), "/data/current");
@@ -418,7 +412,7 @@ TEST_F(SettingsStore, AValueThatCannotBeReadKeepsItsDefaultAndTheLoadGoesOn) {
         EXPECT_EQ(boxes.seen[0].text, "Error reading settings from system registry.");
         EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Warning);
         EXPECT_EQ(boxes.seen[0].title, "Scrivelmoor");
-        EXPECT_EQ(Items(form->FindText), QStringList{"f"});
+        EXPECT_EQ(ComboItems(form->FindText), QStringList{"f"});
         EXPECT_EQ(App().LinePrev, c.linePrev);
         EXPECT_EQ(App().EndPrev, c.endPrev);
         EXPECT_EQ(App().MidPrev, c.midPrev);
@@ -513,7 +507,7 @@ TEST_F(SettingsStore, TwentyFiveFindTextsKeepTheNewestTwenty) {
     ASSERT_NO_FATAL_FAILURE(Restart());
     QStringList newest;
     for (int i = 25; i > 5; --i) newest << QStringLiteral("find %1").arg(i);
-    EXPECT_EQ(Items(form->FindText), newest);
+    EXPECT_EQ(ComboItems(form->FindText), newest);
 }
 
 TEST_F(SettingsStore, HistoryAddsAtTheTopOnlyWhatIsNotListedExactly) {
@@ -535,7 +529,7 @@ TEST_F(SettingsStore, HistoryAddsAtTheTopOnlyWhatIsNotListedExactly) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.value);
         AddComboHistory(step.value, box);
-        EXPECT_EQ(Items(box), step.list);
+        EXPECT_EQ(ComboItems(box), step.list);
         EXPECT_EQ(box->currentText(), "typed");
     }
 }
@@ -578,8 +572,8 @@ TEST_F(SettingsStore, HistoryEntriesWithAnyCharacterSurviveExitAndANewStart) {
     const QString hive = QString::fromUtf8(ReadFileBytes(HiveFilePath()));
     EXPECT_TRUE(hive.contains(QStringLiteral("\"Find0\"=\"") + naive + '"'));
     ASSERT_NO_FATAL_FAILURE(Restart());
-    EXPECT_EQ(Items(form->FindText), QStringList({naive, "old"}));
-    EXPECT_EQ(Items(form->RepText), QStringList{naive});
+    EXPECT_EQ(ComboItems(form->FindText), QStringList({naive, "old"}));
+    EXPECT_EQ(ComboItems(form->RepText), QStringList{naive});
     EXPECT_EQ(form->StartDir->currentText(), folder);
 }
 
@@ -595,7 +589,8 @@ TEST_F(SettingsStore, AHiveWrittenWithAnsiTextStillLoads) {
     BoxAnswerer boxes;
     ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_FALSE(splashArmed);
-    EXPECT_EQ(Items(form->FindText), QStringList({QStringLiteral("caf\u00e9 \u20ac"), QStringLiteral("M\u00fcller")}));
+    EXPECT_EQ(ComboItems(form->FindText),
+              QStringList({QStringLiteral("caf\u00e9 \u20ac"), QStringLiteral("M\u00fcller")}));
     EXPECT_EQ(App().LinePrev, 40);
     EXPECT_TRUE(boxes.seen.isEmpty());
 }
@@ -624,7 +619,7 @@ TEST_F(SettingsStore, AHiveThatIsNoRegularFileOrTooLargeIsMovedAsideWithoutHangi
         BoxAnswerer boxes;
         ASSERT_NO_FATAL_FAILURE(Restart());
         EXPECT_TRUE(splashArmed);  // a first run
-        EXPECT_EQ(Items(form->FilterCombo), kDefaultFilters);
+        EXPECT_EQ(ComboItems(form->FilterCombo), kDefaultFilters);
         AddComboHistory("kept", form->FindText);
         ASSERT_NO_FATAL_FAILURE(Exit());
         const QStringList aside =
@@ -655,7 +650,7 @@ TEST_F(SettingsStore, ACorruptHiveIsKeptAsideAndTheProgramStartsAfresh) {
     BoxAnswerer boxes;
     ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_TRUE(splashArmed);  // a first run
-    EXPECT_EQ(Items(form->FilterCombo), kDefaultFilters);
+    EXPECT_EQ(ComboItems(form->FilterCombo), kDefaultFilters);
     const QFileInfo hive(HiveFilePath());
     const QStringList aside = hive.dir().entryList({hive.fileName() + ".corrupt*"}, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
@@ -666,7 +661,7 @@ TEST_F(SettingsStore, ACorruptHiveIsKeptAsideAndTheProgramStartsAfresh) {
     EXPECT_EQ(StoredKey()["Find0"], "kept");
     ASSERT_NO_FATAL_FAILURE(Restart());
     EXPECT_FALSE(splashArmed);
-    EXPECT_EQ(Items(form->FindText), QStringList{"kept"});
+    EXPECT_EQ(ComboItems(form->FindText), QStringList{"kept"});
     EXPECT_TRUE(boxes.seen.isEmpty());
 }
 

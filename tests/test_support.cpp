@@ -4,6 +4,7 @@
 #include "platform/shell.h"
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,25 +46,36 @@ void BoxAnswerer::Poll() {
     }
 }
 
+void ExpectPlace(const QWidget* control, double left, double top, double width, double height) {
+    EXPECT_EQ(TwipsLeft(control), left);
+    EXPECT_EQ(TwipsTop(control), top);
+    EXPECT_EQ(TwipsWidth(control), width);
+    EXPECT_EQ(TwipsHeight(control), height);
+}
+
 void ExpectPlaces(const QWidget* window, const QList<ControlPlace>& places) {
     for (const ControlPlace& c : places) {
+        SCOPED_TRACE(c.name);
         auto* w = window->findChild<QWidget*>(QLatin1String(c.name));
-        ASSERT_NE(w, nullptr) << c.name;
-        EXPECT_EQ(TwipsLeft(w), c.left) << c.name;
-        EXPECT_EQ(TwipsTop(w), c.top) << c.name;
-        EXPECT_EQ(TwipsWidth(w), c.width) << c.name;
-        EXPECT_EQ(TwipsHeight(w), c.height) << c.name;
+        ASSERT_NE(w, nullptr);
+        ExpectPlace(w, c.left, c.top, c.width, c.height);
     }
 }
 
-QList<QWidget*> FocusChain(QWidget* start, const QList<QWidget*>& among) {
-    QList<QWidget*> chain;
-    QWidget* w = start;
-    do {
-        if (among.contains(w) && !chain.contains(w)) chain << w;
-        w = w->nextInFocusChain();
-    } while (w && w != start);
-    return chain;
+void ExpectFont(const QWidget* control, const char* family, double points, bool bold) {
+    EXPECT_EQ(control->font().family(), QLatin1String(family));
+    EXPECT_DOUBLE_EQ(control->font().pointSizeF(), points);
+    EXPECT_EQ(control->font().bold(), bold);
+}
+
+void ExpectTabOrder(const QList<QWidget*>& order) {
+    for (int i = 0; i + 1 < order.size(); ++i) {
+        QWidget* next = order[i]->nextInFocusChain();
+        while (next != order[i] && (!(next->focusPolicy() & Qt::TabFocus) || next->focusProxy()))
+            next = next->nextInFocusChain();
+        EXPECT_EQ(next, order[i + 1]) << order[i]->objectName().toStdString() << " -> "
+                                      << next->objectName().toStdString();
+    }
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
@@ -77,6 +89,24 @@ QByteArray ReadFileBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
+}
+
+struct stat StatOf(const QString& path, bool follow) {
+    struct stat st {};
+    const QByteArray p = QFile::encodeName(path);
+    EXPECT_EQ(follow ? ::stat(p, &st) : ::lstat(p, &st), 0) << p.constData();
+    return st;
+}
+
+mode_t FileMode(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+QStringList ComboItems(const QComboBox* box) {
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
+    return texts;
 }
 
 ShellOpenRecorder::ShellOpenRecorder() {

@@ -2,8 +2,13 @@
 #include <QList>
 #include <QMessageBox>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+class QComboBox;
 
 // One message box that a test saw and answered.
 struct SeenBox {
@@ -45,6 +50,9 @@ public:
 template <class Pred>
 bool WaitUntil(Pred done, int ms = 5000);
 
+// Expects a control at its position and size in twips.
+void ExpectPlace(const QWidget* control, double left, double top, double width, double height);
+
 // A control's name, position and size in twips.
 struct ControlPlace {
     const char* name;
@@ -53,8 +61,12 @@ struct ControlPlace {
 // Expects each named control of `window` at its place.
 void ExpectPlaces(const QWidget* window, const QList<ControlPlace>& places);
 
-// The widgets of `among` in the order the focus chain meets them, starting at `start`.
-QList<QWidget*> FocusChain(QWidget* start, const QList<QWidget*>& among);
+// Expects a control's font family, size in points and weight.
+void ExpectFont(const QWidget* control, const char* family, double points, bool bold);
+
+// Expects Tab to move the focus from each control of `order` to the next, passing over every
+// control that takes no focus by Tab or hands its focus to another.
+void ExpectTabOrder(const QList<QWidget*>& order);
 
 // Writes bytes to a file, creating its folders.
 void WriteFile(const QString& path, const QByteArray& bytes);
@@ -65,6 +77,21 @@ QByteArray ReadFileBytes(const QString& path);
 struct RemoveRawPaths {
     QList<QByteArray> paths;
     ~RemoveRawPaths();
+};
+
+// A path's status (of a link itself when `follow` is false); a failed stat fails the test.
+struct stat StatOf(const QString& path, bool follow = true);
+// A file's permission, set-id and sticky bits; 0 when there is no such file.
+mode_t FileMode(const QString& path);
+
+// The texts of a drop-down box's list, in order.
+QStringList ComboItems(const QComboBox* box);
+
+// A test over its own temporary folder; P names a path in it.
+class TempFolderTest : public ::testing::Test {
+protected:
+    QString P(const QString& rel) const { return dir.path() + QLatin1Char('/') + rel; }
+    QTemporaryDir dir;
 };
 
 #include <QCoreApplication>

@@ -1,5 +1,4 @@
 #pragma once
-#include "platform/control_geometry.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QInputDialog>
@@ -86,25 +85,3 @@ private:
     QWidget* stuck_ = nullptr;
     QList<QWidget*> running_;
 };
-
-// Tab moves focus from each control of `order` to the next.
-inline void ExpectTabOrder(const QList<QWidget*>& order) {
-    for (int i = 0; i + 1 < order.size(); ++i) {
-        QWidget* next = order[i]->nextInFocusChain();
-        while (next != order[i] && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
-        EXPECT_EQ(next, order[i + 1]) << order[i]->objectName().toStdString() << " -> "
-                                      << next->objectName().toStdString();
-    }
-}
-
-// A control stands at its place and size, in twips, with its font.
-inline void ExpectPlacement(const QWidget* w, double left, double top, double width, double height, const char* font,
-                            double points, bool bold) {
-    EXPECT_DOUBLE_EQ(TwipsLeft(w), left);
-    EXPECT_DOUBLE_EQ(TwipsTop(w), top);
-    EXPECT_DOUBLE_EQ(TwipsWidth(w), width);
-    EXPECT_DOUBLE_EQ(TwipsHeight(w), height);
-    EXPECT_EQ(w->font().family(), QLatin1String(font));
-    EXPECT_DOUBLE_EQ(w->font().pointSizeF(), points);
-    EXPECT_EQ(w->font().bold(), bold);
-}

@@ -1,6 +1,7 @@
 #include "ui/main/extract_form.h"
 #include "app/app_state.h"
 #include "app/loaded_forms.h"
+#include "platform/control_builders.h"
 #include "platform/control_geometry.h"
 #include "platform/file_dialog.h"
 #include "platform/rich_text_box.h"
@@ -15,17 +16,6 @@
 namespace {
 constexpr double kStatusBarHeight = 255;
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, double left, double width,
-                        uint32_t backColor) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    SetTwipsGeometry(button, left, 120, width, 375);
-    button->setFont(WindowFont(QStringLiteral("Times New Roman"), 9));
-    QPalette pal = button->palette();
-    pal.setColor(QPalette::Button, VbColor(backColor));
-    button->setPalette(pal);
-    return button;
-}
 }  // namespace
 
 ExtractForm* ExtractForm::Instance() {
@@ -41,12 +31,12 @@ ExtractForm::ExtractForm() {
     setAttribute(Qt::WA_DeleteOnClose, true);
     setWindowTitle(QStringLiteral("Extracted Text"));
     resize(TwipsToPx(5580), TwipsToPxY(5175));
-    ClearButton = MakeButton(this, "ClearButton", QStringLiteral("Clear Text"), 120, 1215, kButtonFace);
-    SaveBtn = MakeButton(this, "SaveBtn", QStringLiteral("Save Text..."), 1560, 1095, kButtonFace);
-    HideBtn = MakeButton(this, "HideBtn", QStringLiteral("Hide"), 4680, 735, 0xC0FFC0);
-    ExtTxt = new RichTextBox(this);
-    ExtTxt->setObjectName(QStringLiteral("ExtTxt"));
-    SetTwipsGeometry(ExtTxt, 120, 600, 5295, 4095);
+    const QFont times = WindowFont(QStringLiteral("Times New Roman"), 9);
+    ClearButton =
+        PlaceButton(this, "ClearButton", QStringLiteral("Clear Text"), 120, 120, 1215, 375, times, kButtonFace);
+    SaveBtn = PlaceButton(this, "SaveBtn", QStringLiteral("Save Text..."), 1560, 120, 1095, 375, times, kButtonFace);
+    HideBtn = PlaceButton(this, "HideBtn", QStringLiteral("Hide"), 4680, 120, 735, 375, times, 0xC0FFC0);
+    ExtTxt = PlaceControl<RichTextBox>(this, "ExtTxt", 120, 600, 5295, 4095);
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
@@ -71,11 +61,7 @@ void ExtractForm::ClearButton_Click() {
 
 void ExtractForm::SaveBtn_Click() {
     if (ExtTxt->Text().isEmpty()) return;
-    const QString path = SaveFileDialog(QStringLiteral("Plain Text files (*.txt)|*.txt"),
-                                        QStringLiteral("txt"),
-                                        QStringLiteral("C:\\"),
-                                        OfnFlag::OverwritePrompt | OfnFlag::PathMustExist,
-                                        nullptr);
+    const QString path = SaveAsDialog(QStringLiteral("Plain Text files (*.txt)|*.txt"), QStringLiteral("txt"), nullptr);
     if (!path.isEmpty()) SaveRichTextFile(*ExtTxt, path);
 }
 

@@ -2,7 +2,7 @@
 #include "app/loaded_forms.h"
 #include "app/main_mod.h"
 #include "platform/click_label.h"
-#include "platform/control_geometry.h"
+#include "platform/control_builders.h"
 #include "platform/message_box.h"
 #include "platform/twips.h"
 #include "platform/vb_color.h"
@@ -14,29 +14,9 @@
 
 namespace {
 
-template <class T>
-T* Make(QWidget* parent, const char* name, double left, double top, double width, double height) {
-    T* w = new T(parent);
-    w->setObjectName(QLatin1String(name));
-    SetTwipsGeometry(w, left, top, width, height);
-    w->setFocusPolicy(Qt::NoFocus);
-    return w;
-}
-
-ClickLabel* MakePicture(QWidget* parent, const char* name, double left, double top, double width, double height,
-                        const QString& picture) {
-    auto* image = Make<ClickLabel>(parent, name, left, top, width, height);
-    image->setPixmap(QPixmap(picture));
-    image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    image->setCursor(Qt::PointingHandCursor);
-    return image;
-}
-
 QLabel* MakeCaption(QWidget* parent, const char* name, const QString& caption, double left, double top, double width,
                     double height) {
-    auto* label = Make<QLabel>(parent, name, left, top, width, height);
-    label->setText(caption);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QLabel* label = PlaceLabel(parent, name, caption, left, top, width, height);
     label->setFont(WindowFont(QStringLiteral("MS Sans Serif"), 12, true));
     return label;
 }
@@ -59,17 +39,14 @@ frmAbout::frmAbout() {
     setFixedSize(TwipsToPx(6270), TwipsToPxY(3945));
 
     // The white panel first, so that it lies behind the pictures and captions.
-    Label1 = Make<QLabel>(this, "Label1", 300, 120, 5595, 2055);
+    Label1 = PlaceControl<QLabel>(this, "Label1", 300, 120, 5595, 2055);
     Label1->setFrameStyle(QFrame::Box | QFrame::Plain);
-    QPalette white = Label1->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    Label1->setPalette(white);
-    Label1->setAutoFillBackground(true);
-    Image2 = MakePicture(this, "Image2", 420, 180, 1395, 1470, QStringLiteral(":/resources/logo.png"));
+    SetBackColor(Label1, QPalette::Window, 0xFFFFFF);
+    Image2 = PlacePicture(this, "Image2", 420, 180, 1395, 1470, QStringLiteral(":/resources/logo.png"));
     Label = MakeCaption(this, "Label", QStringLiteral("By"), 3000, 420, 495, 255);
-    Image1 = MakePicture(this, "Image1", 1920, 660, 3675, 705, QStringLiteral(":/resources/banner.png"));
+    Image1 = PlacePicture(this, "Image1", 1920, 660, 3675, 705, QStringLiteral(":/resources/banner.png"));
     lblVersion = MakeCaption(this, "lblVersion", QStringLiteral("Version x.x"), 2040, 1500, 2565, 345);
-    Label3 = Make<ClickLabel>(this, "Label3", 180, 2580, 5715, 255);
+    Label3 = PlaceControl<ClickLabel>(this, "Label3", 180, 2580, 5715, 255);
     Label3->setText(QStringLiteral("Click here to check for updates on website"));
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QFont link = WindowFont(QStringLiteral("MS Sans Serif"), 9.75, true);
@@ -79,9 +56,8 @@ frmAbout::frmAbout() {
     blue.setColor(QPalette::WindowText, VbColor(0xFF0000));
     Label3->setPalette(blue);
     Label3->setCursor(Qt::PointingHandCursor);
-    CmdOK = new QPushButton(QStringLiteral("OK"), this);
-    CmdOK->setObjectName(QStringLiteral("CmdOK"));
-    SetTwipsGeometry(CmdOK, 2280, 3480, 1215, 375);
+    CmdOK = PlaceControl<QPushButton>(this, "CmdOK", 2280, 3480, 1215, 375);
+    CmdOK->setText(QStringLiteral("OK"));
     CmdOK->setFont(WindowFont(QStringLiteral("Times New Roman"), 9));
     CmdOK->setDefault(true);
     CmdOK->setFocus();

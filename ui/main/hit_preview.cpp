@@ -87,14 +87,14 @@ int64_t BreaksBetween(QStringView text, qsizetype from, qsizetype to, LineBreak 
 // `count` characters from `from` on (fewer at the end of the text); a negative count fails as it
 // would in any text operation.
 QStringView Chars(QStringView text, qsizetype from, qsizetype count) {
-    if (count < 0) throw VbError(VbErr::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
+    if (count < 0) throw VbError(VbErr::InvalidProcedureCall);
     from = std::min(from, text.size());
     return text.sliced(from, std::min(count, text.size() - from));
 }
 
 // The `count` characters just before `at`, or all of them when there are fewer.
 QStringView CharsBefore(QStringView text, qsizetype at, qsizetype count) {
-    if (count < 0) throw VbError(VbErr::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
+    if (count < 0) throw VbError(VbErr::InvalidProcedureCall);
     const qsizetype from = std::max<qsizetype>(0, at - count);
     return text.sliced(from, at - from);
 }
@@ -257,7 +257,7 @@ bool HitPreview::Draw(const QString& Content, const QString& Path, const QString
     qsizetype countedTo = 0;  // the line breaks before this position are counted in `breaks`
     int64_t breaks = 0;
     for (int64_t h = first; h <= last; ++h) {
-        if (h < 1) throw VbError(VbErr::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
+        if (h < 1) throw VbError(VbErr::InvalidProcedureCall);
         const Hit hit = hits[size_t(h - first)];
         // The lines above the hit, counted on from the previous hit rather than from the start.
         breaks += BreaksBetween(text, countedTo, hit.start, seq);

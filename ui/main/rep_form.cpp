@@ -4,6 +4,7 @@
 #include "app/main_mod.h"
 #include "app/settings_store.h"
 #include "platform/click_label.h"
+#include "platform/control_builders.h"
 #include "platform/control_geometry.h"
 #include "platform/window_font.h"
 #include "platform/events.h"
@@ -62,104 +63,15 @@ constexpr double kSplitterBottomGap = 5000;
 
 const QString kDefaultFont = QStringLiteral("MS Sans Serif");
 
-// A text colour that shows while the control is enabled; disabled controls keep the greyed look.
-void SetTextColor(QWidget* w, QPalette::ColorRole role, uint32_t color) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Active, role, VbColor(color));
-    pal.setColor(QPalette::Inactive, role, VbColor(color));
-    w->setPalette(pal);
-}
-
-void SetLabelBackColor(QLabel* label, uint32_t color) {
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::Window, VbColor(color));
-    label->setPalette(pal);
-    label->setAutoFillBackground(true);
-}
-
-void SetButtonBackColor(QPushButton* button, uint32_t color) {
-    QPalette pal = button->palette();
-    pal.setColor(QPalette::Button, VbColor(color));
-    button->setPalette(pal);
-}
-
-template <class T>
-T* Make(QWidget* parent, const char* name, double left, double top, double width, double height) {
-    T* w = new T(parent);
-    w->setObjectName(QLatin1String(name));
-    SetTwipsGeometry(w, left, top, width, height);
-    return w;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, double left, double top, double width,
-                  double height, Qt::Alignment align = Qt::AlignLeft) {
-    auto* label = Make<QLabel>(parent, name, left, top, width, height);
-    label->setText(caption);
-    label->setAlignment(align | Qt::AlignTop);
-    return label;
-}
-
-// A label sized to its caption; a right-aligned one keeps its right edge.
-void FitLabelToCaption(QLabel* label) {
-    const QFontMetrics fm(label->font());
-    const int width = fm.horizontalAdvance(label->text()) + 2 * label->frameWidth() + 1;
-    const int height = fm.height() + 2 * label->frameWidth();
-    const int left = (label->alignment() & Qt::AlignRight) ? label->geometry().right() + 1 - width : label->x();
-    label->setGeometry(left, label->y(), width, height);
-}
-
-// Our fonts are not quite the Windows ones: a right-aligned caption wider than its label widens the
-// label to the left, but never past the inside edge of its container.
-void WidenLeftToCaption(QLabel* label) {
-    const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text()) + 2 * label->frameWidth() + 1;
-    if (needed <= label->width()) return;
-    const double right = TwipsLeft(label) + TwipsWidth(label);
-    const double width = std::min(PxToTwips(needed), right);
-    SetTwipsLeft(label, right - width);
-    SetTwipsWidth(label, width);
-}
-
-QComboBox* MakeCombo(QWidget* parent, const char* name, double left, double top, double width, double height) {
-    auto* combo = Make<QComboBox>(parent, name, left, top, width, height);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    return combo;
-}
-
-QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& caption, double left, double top, double width,
-                     double height) {
-    auto* check = Make<QCheckBox>(parent, name, left, top, width, height);
-    check->setText(caption);
-    return check;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, double left, double top,
-                        double width, double height, const QString& icon = {}, int iconPx = 16) {
-    auto* button = Make<QPushButton>(parent, name, left, top, width, height);
-    button->setText(caption);
-    if (!icon.isEmpty()) {
-        button->setIcon(QIcon(icon));
-        button->setIconSize(QSize(iconPx, iconPx));
-    }
-    return button;
-}
-
-// A bordered picture box that holds other controls.
-QFrame* MakeContainer(QWidget* parent, const char* name, double left, double top, double width, double height) {
-    auto* frame = Make<QFrame>(parent, name, left, top, width, height);
-    frame->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-    return frame;
-}
-
 // A page label of the preview: white bold arrow on light blue.
 ClickLabel* MakePageLabel(QWidget* parent, const char* name, const QString& caption, double left, const QString& tip) {
-    auto* label = Make<ClickLabel>(parent, name, left, 0, 375, 375);
+    auto* label = PlaceControl<ClickLabel>(parent, name, left, 0, 375, 375);
     label->setText(caption);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setFont(WindowFont(QStringLiteral("Arial"), 12, true));
-    SetLabelBackColor(label, 0xFF8080);
-    SetTextColor(label, QPalette::WindowText, 0xFFFFFF);
+    SetBackColor(label, QPalette::Window, 0xFF8080);
+    SetForeColor(label, 0xFFFFFF);
     QPalette pal = label->palette();
     pal.setColor(QPalette::Disabled, QPalette::WindowText, VbColor(0xE0C0C0));
     label->setPalette(pal);
@@ -182,11 +94,8 @@ QAction* AddSeparator(QMenu* menu, const char* name) {
 }  // namespace
 
 RepForm* RepForm::Instance() {
-    if (RepForm* form = FormSlot<RepForm>::Existing()) return form;
     // Loading reads the settings into the window, which finds it through Instance().
-    RepForm* form = FormSlot<RepForm>::Get([] { return new RepForm; });
-    form->Form_Load();
-    return form;
+    return FormSlot<RepForm>::Get([] { return new RepForm; }, [](RepForm* form) { form->Form_Load(); });
 }
 
 RepForm* RepForm::Existing() {
@@ -235,29 +144,29 @@ void RepForm::CreateControls() {
     client->setFont(WindowFont(kDefaultFont, 8.25));
     setCentralWidget(client);
 
-    UpperFrame = MakeContainer(client, "UpperFrame", 1680, 120, 8535, 675);
+    UpperFrame = PlaceContainer(client, "UpperFrame", 1680, 120, 8535, 675);
     ffiltLbl =
-        MakeLabel(UpperFrame, "ffiltLbl", QStringLiteral("Filename/Filter:"), 60, 180, 1095, 255, Qt::AlignRight);
+        PlaceLabel(UpperFrame, "ffiltLbl", QStringLiteral("Filename/Filter:"), 60, 180, 1095, 255, Qt::AlignRight);
     WidenLeftToCaption(ffiltLbl);
-    FilterCombo = MakeCombo(UpperFrame, "FilterCombo", 1200, 120, 2235, 315);
+    FilterCombo = PlaceEditableCombo(UpperFrame, "FilterCombo", 1200, 120, 2235, 315);
     StLocLbl =
-        MakeLabel(UpperFrame, "StLocLbl", QStringLiteral("Start Location:"), 3600, 180, 1035, 195, Qt::AlignRight);
-    FitLabelToCaption(StLocLbl);
-    StartDir = MakeCombo(UpperFrame, "StartDir", 4680, 120, 3255, 315);
-    FolderButton =
-        MakeButton(UpperFrame, "FolderButton", {}, 7980, 60, 375, 375, QStringLiteral(":/resources/folder16.png"));
+        PlaceLabel(UpperFrame, "StLocLbl", QStringLiteral("Start Location:"), 3600, 180, 1035, 195, Qt::AlignRight);
+    SizeLabelToCaption(StLocLbl);
+    StartDir = PlaceEditableCombo(UpperFrame, "StartDir", 4680, 120, 3255, 315);
+    FolderButton = PlaceButton(UpperFrame, "FolderButton", {}, 7980, 60, 375, 375);
+    SetButtonPicture(FolderButton, QStringLiteral(":/resources/folder16.png"));
 
-    MidFrame = MakeContainer(client, "MidFrame", 1680, 900, 8535, 1035);
-    Findcaption = MakeLabel(MidFrame, "Findcaption", QStringLiteral("Find:"), 525, 180, 435, 195, Qt::AlignRight);
+    MidFrame = PlaceContainer(client, "MidFrame", 1680, 900, 8535, 1035);
+    Findcaption = PlaceLabel(MidFrame, "Findcaption", QStringLiteral("Find:"), 525, 180, 435, 195, Qt::AlignRight);
     Findcaption->setFont(WindowFont(kDefaultFont, 8.25, true));
-    FitLabelToCaption(Findcaption);
-    FindText = MakeCombo(MidFrame, "FindText", 1020, 60, 4695, 315);
-    Label4 = MakeLabel(MidFrame, "Label4", QStringLiteral("Replace:"), 180, 540, 780, 195, Qt::AlignRight);
+    SizeLabelToCaption(Findcaption);
+    FindText = PlaceEditableCombo(MidFrame, "FindText", 1020, 60, 4695, 315);
+    Label4 = PlaceLabel(MidFrame, "Label4", QStringLiteral("Replace:"), 180, 540, 780, 195, Qt::AlignRight);
     Label4->setFont(WindowFont(kDefaultFont, 8.25, true));
-    FitLabelToCaption(Label4);
-    RepText = MakeCombo(MidFrame, "RepText", 1020, 420, 4695, 315);
-    ShowLibBtn =
-        MakeButton(MidFrame, "ShowLibBtn", {}, 5760, 60, 375, 375, QStringLiteral(":/resources/library16.png"));
+    SizeLabelToCaption(Label4);
+    RepText = PlaceEditableCombo(MidFrame, "RepText", 1020, 420, 4695, 315);
+    ShowLibBtn = PlaceButton(MidFrame, "ShowLibBtn", {}, 5760, 60, 375, 375);
+    SetButtonPicture(ShowLibBtn, QStringLiteral(":/resources/library16.png"));
     ShowLibBtn->setToolTip(QStringLiteral("Regular Expression Library"));
     // Gradient from the button face down to light green; light green under the pointer.
     ShowLibBtn->setStyleSheet(
@@ -265,75 +174,49 @@ void RepForm::CreateControls() {
                        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 palette(button), stop:1 #80ff80); }"
                        "QPushButton:hover { background: #80ff80; }"
                        "QPushButton:pressed { background: #60d060; }"));
-    RegExpFind = MakeCheck(MidFrame, "RegExpFind", QStringLiteral("Use Regular Expressions"), 6240, 60, 2175, 255);
-    CaseSensChk = MakeCheck(MidFrame, "CaseSensChk", QStringLiteral("Case Sensitive"), 6240, 300, 1755, 255);
-    WholeWordsChk = MakeCheck(MidFrame, "WholeWordsChk", QStringLiteral("Whole words only"), 6240, 540, 1815, 255);
-    BatchLbl = MakeLabel(MidFrame, "BatchLbl", QStringLiteral("Batch Commands Queued"), 120, 120, 5415, 375);
+    RegExpFind = PlaceCheckBox(MidFrame, "RegExpFind", QStringLiteral("Use Regular Expressions"), 6240, 60, 2175, 255);
+    CaseSensChk = PlaceCheckBox(MidFrame, "CaseSensChk", QStringLiteral("Case Sensitive"), 6240, 300, 1755, 255);
+    WholeWordsChk = PlaceCheckBox(MidFrame, "WholeWordsChk", QStringLiteral("Whole words only"), 6240, 540, 1815, 255);
+    BatchLbl = PlaceLabel(MidFrame, "BatchLbl", QStringLiteral("Batch Commands Queued"), 120, 120, 5415, 375);
     BatchLbl->setFont(WindowFont(QStringLiteral("Trebuchet MS"), 9.75));
-    SetTextColor(BatchLbl, QPalette::WindowText, 0xFF0000);
+    SetForeColor(BatchLbl, 0xFF0000);
     BatchLbl->hide();
-    BatchCancelBtn = MakeButton(MidFrame, "BatchCancelBtn", QStringLiteral("Cancel Queue"), 120, 480, 1515, 315);
+    BatchCancelBtn = PlaceButton(MidFrame, "BatchCancelBtn", QStringLiteral("Cancel Queue"), 120, 480, 1515, 315);
     BatchCancelBtn->hide();
 
-    LowerFrame = Make<QGroupBox>(client, "LowerFrame", 60, 1980, 10215, 6735);
-    ButtonsPic = Make<QWidget>(LowerFrame, "ButtonsPic", 120, 120, 10035, 495);
+    LowerFrame = PlaceControl<QGroupBox>(client, "LowerFrame", 60, 1980, 10215, 6735);
+    ButtonsPic = PlaceControl<QWidget>(LowerFrame, "ButtonsPic", 120, 120, 10035, 495);
     const QFont arial = WindowFont(QStringLiteral("Arial"), 8.25);
-    FindBtn = MakeButton(
-        ButtonsPic, "FindBtn", QStringLiteral("Find"), 60, 60, 1695, 375, QStringLiteral(":/resources/find16.png"));
+    FindBtn = PlaceButton(ButtonsPic, "FindBtn", QStringLiteral("Find"), 60, 60, 1695, 375);
+    SetButtonPicture(FindBtn, QStringLiteral(":/resources/find16.png"));
     FindBtn->setFont(WindowFont(QStringLiteral("Arial"), 8.25, true));
-    SetTextColor(FindBtn, QPalette::ButtonText, 0x8000);
-    RepBtn = MakeButton(ButtonsPic,
-                        "RepBtn",
-                        QStringLiteral("Replace"),
-                        1500,
-                        60,
-                        1575,
-                        375,
-                        QStringLiteral(":/resources/replace16.png"));
+    SetForeColor(FindBtn, 0x8000);
+    RepBtn = PlaceButton(ButtonsPic, "RepBtn", QStringLiteral("Replace"), 1500, 60, 1575, 375);
+    SetButtonPicture(RepBtn, QStringLiteral(":/resources/replace16.png"));
     RepBtn->setFont(arial);
-    SetTextColor(RepBtn, QPalette::ButtonText, 0xFF0000);
-    StopBtn = MakeButton(ButtonsPic, "StopBtn", QStringLiteral("Stop"), 60, 60, 3015, 375);
-    SetButtonBackColor(StopBtn, 0xC0C0FF);
+    SetForeColor(RepBtn, 0xFF0000);
+    StopBtn = PlaceButton(ButtonsPic, "StopBtn", QStringLiteral("Stop"), 60, 60, 3015, 375);
+    SetBackColor(StopBtn, QPalette::Button, 0xC0C0FF);
     StopBtn->hide();
     // The 32 x 32 pictures are drawn at the size that fits the button's height.
-    ExtrBtn = MakeButton(ButtonsPic,
-                         "ExtrBtn",
-                         QStringLiteral("Extract"),
-                         3180,
-                         60,
-                         1335,
-                         375,
-                         QStringLiteral(":/resources/extract32.png"),
-                         20);
+    ExtrBtn = PlaceButton(ButtonsPic, "ExtrBtn", QStringLiteral("Extract"), 3180, 60, 1335, 375);
+    SetButtonPicture(ExtrBtn, QStringLiteral(":/resources/extract32.png"), 20);
     ExtrBtn->setFont(arial);
-    SetTextColor(ExtrBtn, QPalette::ButtonText, 0xFF);
+    SetForeColor(ExtrBtn, 0xFF);
     ExtrBtn->setEnabled(false);
-    MarkedChk = MakeCheck(ButtonsPic, "MarkedChk", QStringLiteral("In Marked Files Only"), 4680, 120, 1815, 255);
+    MarkedChk = PlaceCheckBox(ButtonsPic, "MarkedChk", QStringLiteral("In Marked Files Only"), 4680, 120, 1815, 255);
     MarkedChk->setEnabled(false);
-    lvButtons_H1 = MakeButton(ButtonsPic,
-                              "lvButtons_H1",
-                              QStringLiteral("Reg Ex Tester..."),
-                              6840,
-                              60,
-                              1635,
-                              375,
-                              QStringLiteral(":/resources/tester32.png"),
-                              20);
-    OptBtn = MakeButton(ButtonsPic,
-                        "OptBtn",
-                        QStringLiteral("Options..."),
-                        8580,
-                        60,
-                        1335,
-                        375,
-                        QStringLiteral(":/resources/options16.png"));
+    lvButtons_H1 = PlaceButton(ButtonsPic, "lvButtons_H1", QStringLiteral("Reg Ex Tester..."), 6840, 60, 1635, 375);
+    SetButtonPicture(lvButtons_H1, QStringLiteral(":/resources/tester32.png"), 20);
+    OptBtn = PlaceButton(ButtonsPic, "OptBtn", QStringLiteral("Options..."), 8580, 60, 1335, 375);
+    SetButtonPicture(OptBtn, QStringLiteral(":/resources/options16.png"));
     OptBtn->setFont(arial);
-    SetTextColor(OptBtn, QPalette::ButtonText, 0x000000);
+    SetForeColor(OptBtn, 0x000000);
 
     ImageList1 = new ImageList(this);
     ImageList1->setObjectName(QStringLiteral("ImageList1"));
     ImageList1->Add(QIcon(QStringLiteral(":/resources/file16.png")));
-    ListView1 = Make<QTreeWidget>(LowerFrame, "ListView1", 120, 660, 9975, 2415);
+    ListView1 = PlaceControl<QTreeWidget>(LowerFrame, "ListView1", 120, 660, 9975, 2415);
     ListView1->setFont(arial);
     ListView1->setRootIsDecorated(false);
     ListView1->setUniformRowHeights(true);
@@ -344,31 +227,28 @@ void RepForm::CreateControls() {
     ListView1->header()->setStretchLastSection(false);
     ListView1->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    ProgressBar = Make<ProgressStrip>(LowerFrame, "ProgressBar", 120, 3120, 9975, 135);
-    DragLine = Make<QWidget>(LowerFrame, "DragLine", 120, 3240, 9975, 135);
+    ProgressBar = PlaceControl<ProgressStrip>(LowerFrame, "ProgressBar", 120, 3120, 9975, 135);
+    DragLine = PlaceControl<QWidget>(LowerFrame, "DragLine", 120, 3240, 9975, 135);
     DragLine->setCursor(Qt::SizeVerCursor);
     DragLine->installEventFilter(this);
 
-    PrevFrame = MakeContainer(LowerFrame, "PrevFrame", 120, 3360, 9975, 2895);
+    PrevFrame = PlaceContainer(LowerFrame, "PrevFrame", 120, 3360, 9975, 2895);
     LineBackButton =
         MakePageLabel(PrevFrame, "LineBackButton", QStringLiteral("<"), 0, QStringLiteral("Previous Matches"));
     LineFwdButton = MakePageLabel(PrevFrame, "LineFwdButton", QStringLiteral(">"), 360, QStringLiteral("Next Matches"));
-    PreviewLbl = MakeLabel(PrevFrame, "PreviewLbl", {}, 720, 0, 9135, 375);
+    PreviewLbl = PlaceLabel(PrevFrame, "PreviewLbl", {}, 720, 0, 9135, 375);
     PreviewLbl->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    SetLabelBackColor(PreviewLbl, 0xFF0000);
-    SetTextColor(PreviewLbl, QPalette::WindowText, 0xFFFFFF);
-    RTB1 = Make<RichTextBox>(PrevFrame, "RTB1", 0, 360, 9855, 2415);
+    SetBackColor(PreviewLbl, QPalette::Window, 0xFF0000);
+    SetForeColor(PreviewLbl, 0xFFFFFF);
+    RTB1 = PlaceControl<RichTextBox>(PrevFrame, "RTB1", 0, 360, 9855, 2415);
     RTB1->setFont(WindowFont(QStringLiteral("Arial"), 9.75));
 
-    Picture2 = Make<ClickLabel>(client, "Picture2", 120, 120, 1455, 1815);
+    Picture2 = PlacePicture(client, "Picture2", 120, 120, 1455, 1815, QStringLiteral(":/resources/logo.png"));
     Picture2->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-    Picture2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Picture2->setPixmap(QPixmap(QStringLiteral(":/resources/logo.png")));
-    SetLabelBackColor(Picture2, 0xFFFFFF);
-    Picture2->setCursor(Qt::PointingHandCursor);
+    SetBackColor(Picture2, QPalette::Window, 0xFFFFFF);
     Picture2->setToolTip(QStringLiteral("Visit Web Site"));
-    VLabel = MakeLabel(Picture2, "VLabel", QStringLiteral("Version 1.x-x"), 0, 1440, 1455, 255, Qt::AlignHCenter);
-    SetTextColor(VLabel, QPalette::WindowText, 0x808080);
+    VLabel = PlaceLabel(Picture2, "VLabel", QStringLiteral("Version 1.x-x"), 0, 1440, 1455, 255, Qt::AlignHCenter);
+    SetForeColor(VLabel, 0x808080);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -460,12 +340,7 @@ void RepForm::SetTabOrder() {
         ExtrBtn,      OptBtn,        FindBtn,        RepBtn,     MidFrame,   BatchCancelBtn, RegExpFind,  FindText,
         RepText,      CaseSensChk,   WholeWordsChk,  ShowLibBtn, BatchLbl,   Label4,         Findcaption, UpperFrame,
         FolderButton, StartDir,      FilterCombo,    ffiltLbl,   StLocLbl};
-    QWidget* previous = nullptr;
-    for (QWidget* w : order) {
-        if (w->focusPolicy() == Qt::NoFocus) continue;
-        if (previous) setTabOrder(previous, w);
-        previous = w;
-    }
+    ChainTabOrder(order);
 }
 
 void RepForm::Form_Load() {
@@ -539,7 +414,7 @@ void RepForm::UpdateFindMode() {
     WholeWordsChk->setEnabled(!regex);
     ExtrBtn->setEnabled(regex);
     Findcaption->setText(regex ? QStringLiteral("Reg Ex:") : QStringLiteral("Find:"));
-    FitLabelToCaption(Findcaption);
+    SizeLabelToCaption(Findcaption);
 }
 
 void RepForm::resizeEvent(QResizeEvent* event) {

@@ -10,8 +10,6 @@
 #include <QTreeWidget>
 
 namespace {
-constexpr int32_t kSaveFlags = OfnFlag::OverwritePrompt | OfnFlag::PathMustExist;
-
 // The header line and one line per row, in the list's order, every field as the list shows it.
 QString MatchListText(const QTreeWidget* list) {
     const int columns = list->columnCount();
@@ -33,11 +31,8 @@ void RepForm::mExportMatch_Click() {
         MsgBox(QStringLiteral("No Results to Export."));
         return;
     }
-    const QString path = SaveFileDialog(QStringLiteral("CSV files (*.csv)|*.csv|All files (*.*)|*.*"),
-                                        QStringLiteral("txt"),
-                                        QStringLiteral("C:\\"),
-                                        kSaveFlags,
-                                        this);
+    const QString path =
+        SaveAsDialog(QStringLiteral("CSV files (*.csv)|*.csv|All files (*.*)|*.*"), QStringLiteral("txt"), this);
     if (path.isEmpty()) return;
     try {
         // Written in one step: a failed export leaves an existing file as it was.
@@ -54,10 +49,7 @@ void RepForm::mExportDetail_Click() {
         MsgBox(QStringLiteral("Nothing to Export."));
         return;
     }
-    const QString path = SaveFileDialog(QStringLiteral("Rich Text files (*.rtf)|*.rtf|Plain Text files (*.txt)|*.txt"),
-                                        QStringLiteral("rtf"),
-                                        QStringLiteral("C:\\"),
-                                        kSaveFlags,
-                                        this);
+    const QString path = SaveAsDialog(
+        QStringLiteral("Rich Text files (*.rtf)|*.rtf|Plain Text files (*.txt)|*.txt"), QStringLiteral("rtf"), this);
     if (!path.isEmpty()) SaveRichTextFile(*RTB1, path);
 }

@@ -230,8 +230,7 @@ void ResultList::ListView1_ColumnClick(int column) {
     try {
         list->setCursor(Qt::WaitCursor);
         const int number = column + 1;
-        if (number >= form_.ColumnSortDir.size())
-            throw VbError(VbErr::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
+        if (number >= form_.ColumnSortDir.size()) throw VbError(VbErr::SubscriptOutOfRange);
         int32_t& direction = form_.ColumnSortDir[number];
         direction = direction != 0 ? 0 : 1;
         const QString caption = list->headerItem()->text(column);

@@ -1,6 +1,7 @@
 #include "ui/tools/batch_frm.h"
 #include "app/app_state.h"
 #include "app/loaded_forms.h"
+#include "platform/control_builders.h"
 #include "platform/file_functions.h"
 #include "platform/input_box.h"
 #include "platform/message_box.h"
@@ -10,7 +11,6 @@
 #include "platform/window_font.h"
 #include "ui/main/rep_form.h"
 #include "ui/tools/library_files.h"
-#include "ui/tools/tool_controls.h"
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -49,10 +49,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 }  // namespace
 
 BatchFrm* BatchFrm::Instance() {
-    if (BatchFrm* form = FormSlot<BatchFrm>::Existing()) return form;
-    BatchFrm* form = FormSlot<BatchFrm>::Get([] { return new BatchFrm; });
-    form->ResetBatchForm();  // Form_Load
-    return form;
+    return FormSlot<BatchFrm>::Get([] { return new BatchFrm; }, [](BatchFrm* form) { form->ResetBatchForm(); });
 }
 
 BatchFrm* BatchFrm::Existing() {
@@ -70,8 +67,7 @@ BatchFrm::BatchFrm()
 
     lbl1 = MakeBoldLabel(this, "lbl1", QStringLiteral("Select Existing Batch Job:"), 180, 420, 2475, 255);
     BatchJobsCombo = MakeDropDownList(this, "BatchJobsCombo", 2520, 360, 4575, 360, 9.75);
-    frame1 = PlaceControl<QFrame>(this, "frame1", 180, 900, 7695, 4515);
-    frame1->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    frame1 = PlaceContainer(this, "frame1", 180, 900, 7695, 4515);
 
     Label1 = MakeBoldLabel(frame1, "Label1", QStringLiteral("Select Library Expression to add:"), 180, 240, 2820, 195);
     SizeLabelToCaption(Label1);
@@ -248,8 +244,7 @@ void BatchFrm::BatchJobsCombo_Click(int) {
     }
     if (picked < 0) return;
     try {
-        if (picked >= JobLines.size())
-            throw VbError(VbErr::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
+        if (picked >= JobLines.size()) throw VbError(VbErr::SubscriptOutOfRange);
         const QString& line = JobLines.at(picked);
         if (line.contains(QLatin1Char('\t'))) {
             RegExList->clear();

@@ -2,6 +2,7 @@
 #include "app/app_state.h"
 #include "app/loaded_forms.h"
 #include "app/settings_store.h"
+#include "platform/control_builders.h"
 #include "platform/message_box.h"
 #include "platform/twips.h"
 #include "platform/vb_color.h"
@@ -9,7 +10,6 @@
 #include "platform/vb_math.h"
 #include "platform/window_font.h"
 #include "ui/main/rep_form.h"
-#include "ui/tools/tool_controls.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -77,13 +77,6 @@ QLabel* MakeHeading(QWidget* parent, const char* name, const QString& caption, d
     return label;
 }
 
-QComboBox* MakeEditableCombo(QWidget* parent, const char* name, double left, double top, double width, double height) {
-    auto* combo = PlaceControl<QComboBox>(parent, name, left, top, width, height);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    return combo;
-}
-
 // Asks the history question and on Yes empties the main window's box, list and text.
 void ClearHistory(const QString& question, QComboBox* RepForm::*box) {
     if (MsgBox(question, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes) return;
@@ -97,10 +90,7 @@ void ClearHistory(const QString& question, QComboBox* RepForm::*box) {
 }  // namespace
 
 frmOptions* frmOptions::Instance() {
-    if (frmOptions* form = FormSlot<frmOptions>::Existing()) return form;
-    frmOptions* form = FormSlot<frmOptions>::Get([] { return new frmOptions; });
-    form->Form_Load();
-    return form;
+    return FormSlot<frmOptions>::Get([] { return new frmOptions; }, [](frmOptions* form) { form->Form_Load(); });
 }
 
 frmOptions* frmOptions::Existing() {
@@ -135,8 +125,7 @@ void frmOptions::CreateControls() {
     SetForeColor(Label7, kBlue);
     Label7->adjustSize();
 
-    PicFrame = PlaceControl<QFrame>(this, "PicFrame", 180, 840, 6735, 4575);
-    PicFrame->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    PicFrame = PlaceContainer(this, "PicFrame", 180, 840, 6735, 4575);
     QFrame* f = PicFrame;
     Label1 = MakeHeading(f, "Label1", QStringLiteral("Finding"), 300, 120, 2295, 255, kBlue);
     ScanSubchk = PlaceCheckBox(f, "ScanSubchk", QStringLiteral("Scan Subfolders"), 300, 360, 2055, 255);
@@ -154,8 +143,8 @@ void frmOptions::CreateControls() {
     Label6 = PlaceLabel(f, "Label6", QStringLiteral("Max chars between found texts"), 1380, 2760, 2535, 255);
     LineNosChk = PlaceCheckBox(f, "LineNosChk", QStringLiteral("Show Line Numbers"), 300, 3120, 3015, 315);
     Label8 = MakeHeading(f, "Label8", QStringLiteral("Preview Font:"), 300, 3600, 1575, 255, 0x000000);
-    Combo1 = MakeEditableCombo(f, "Combo1", 300, 3900, 2415, 315);
-    Combo2 = MakeEditableCombo(f, "Combo2", 2940, 3900, 975, 315);
+    Combo1 = PlaceEditableCombo(f, "Combo1", 300, 3900, 2415, 315);
+    Combo2 = PlaceEditableCombo(f, "Combo2", 2940, 3900, 975, 315);
     Label9 = MakeHeading(f, "Label9", QStringLiteral("History"), 4440, 120, 1275, 255, kBlue);
     cmdClearFindHist = PlaceButton(
         f, "cmdClearFindHist", QStringLiteral("Clear Find History"), 4440, 420, 1815, 375, sansSerif, kHistoryBack);

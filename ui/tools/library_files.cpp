@@ -7,7 +7,6 @@
 #include <QFile>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,34 +20,13 @@ const QChar kCr = QLatin1Char('\r');
     throw VbError(number, QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(std::strerror(err)), path));
 }
 
-// The whole file. It is opened without blocking and must be a regular file, so that a FIFO put in
-// its place cannot hang the window.
+// The whole file; a FIFO or device put in its place is refused rather than read.
 QByteArray ReadBytes(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) FailWith(errno, path);
-    struct stat st;
-    const bool statFailed = ::fstat(fd, &st) != 0;
-    const int statErr = errno;
-    if (statFailed || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        if (statFailed) FailWith(statErr, path);
+    FileBytes file = ReadRegularFile(path);
+    if (file.fault == FileBytes::Fault::NotRegular)
         throw VbError(VbErr::PathFileAccess, QStringLiteral("Not a regular file (%1)").arg(path));
-    }
-    QByteArray bytes;
-    char chunk[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            FailWith(err, path);
-        }
-        if (n == 0) break;
-        bytes.append(chunk, n);
-    }
-    ::close(fd);
-    return bytes;
+    if (file.fault != FileBytes::Fault::None) FailWith(file.error, path);
+    return std::move(file.bytes);
 }
 
 QString ReadText(const QString& path) {

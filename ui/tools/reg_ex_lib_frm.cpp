@@ -1,12 +1,12 @@
 #include "ui/tools/reg_ex_lib_frm.h"
 #include "app/app_state.h"
 #include "app/loaded_forms.h"
+#include "platform/control_builders.h"
 #include "platform/message_box.h"
 #include "platform/twips.h"
 #include "platform/vb_color.h"
 #include "platform/vb_error.h"
 #include "platform/window_font.h"
-#include "ui/tools/tool_controls.h"
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,10 +36,8 @@ QString TrimBlanks(const QString& text) {
 }  // namespace
 
 RegExLibFrm* RegExLibFrm::Instance() {
-    if (RegExLibFrm* form = FormSlot<RegExLibFrm>::Existing()) return form;
-    RegExLibFrm* form = FormSlot<RegExLibFrm>::Get([] { return new RegExLibFrm; });
-    form->LoadExpressionLibrary();  // Form_Load
-    return form;
+    return FormSlot<RegExLibFrm>::Get([] { return new RegExLibFrm; },
+                                      [](RegExLibFrm* form) { form->LoadExpressionLibrary(); });
 }
 
 RegExLibFrm* RegExLibFrm::Existing() {
@@ -64,8 +62,7 @@ RegExLibFrm::RegExLibFrm()
     Label1 = PlaceLabel(this, "Label1", QStringLiteral("Name:"), 720, 3480, 495, 255);
     SetForeColor(Label1, kBlue);
     REName = MakeEditBox(this, "REName", 3480, true);
-    Label2 = PlaceLabel(this, "Label2", QStringLiteral("RegEx / Find:"), 120, 3840, 1095, 255);
-    Label2->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    Label2 = PlaceLabel(this, "Label2", QStringLiteral("RegEx / Find:"), 120, 3840, 1095, 255, Qt::AlignRight);
     Label2->setWordWrap(true);
     SetForeColor(Label2, kBlue);
     REtxt = MakeEditBox(this, "REtxt", 3840, false);

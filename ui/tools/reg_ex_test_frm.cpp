@@ -1,7 +1,9 @@
 #include "ui/tools/reg_ex_test_frm.h"
 #include "app/loaded_forms.h"
 #include "engine/find_replace.h"
+#include "platform/control_builders.h"
 #include "platform/file_dialog.h"
+#include "platform/file_functions.h"
 #include "platform/message_box.h"
 #include "platform/reg_exp.h"
 #include "platform/rich_text_box.h"
@@ -10,10 +12,8 @@
 #include "platform/vb_color.h"
 #include "platform/window_font.h"
 #include "ui/tools/reg_ex_lib_frm.h"
-#include "ui/tools/tool_controls.h"
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -22,13 +22,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextDocument>
-#include <cerrno>
 #include <climits>
 #include <limits>
-#include <fcntl.h>
-#include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -52,31 +47,6 @@ RegExp TestRegExp(const QString& pattern, bool caseSensitive) {
     return re;
 }
 
-// The whole content of a regular file; nothing for a file that cannot be read or is not a
-// regular file (a FIFO or device would block or never end).
-std::optional<QByteArray> ReadRegularFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT_MAX) return std::nullopt;
-    QByteArray bytes;
-    bytes.reserve(qsizetype(st.st_size));
-    char chunk[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        if (bytes.size() + n > INT_MAX) return std::nullopt;
-        bytes.append(chunk, n);
-    }
-    return bytes;
-}
-
 // The kind of the first line break in a text (CR LF, CR or LF); LF when it has none.
 QString FirstLineBreak(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -90,8 +60,7 @@ QString FirstLineBreak(const QString& text) {
 
 QLabel* MakeBlueLabel(QWidget* parent, const char* name, const QString& caption, double left, double top, double width,
                       double height) {
-    QLabel* label = PlaceLabel(parent, name, caption, left, top, width, height);
-    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    QLabel* label = PlaceLabel(parent, name, caption, left, top, width, height, Qt::AlignRight);
     label->setFont(WindowFont(QStringLiteral("MS Sans Serif"), 8.25, true));
     SetForeColor(label, kBlue);
     return label;
@@ -167,10 +136,9 @@ void RegExTestFrm::CreateControls() {
     ClsBtn = PlaceButton(this, "ClsBtn", QStringLiteral("Close"), 5400, 9420, 1695, 375, buttonFont, kButtonFace);
     // At 25 pixels the caption "..." and the icon do not both fit: the buttons show the icon, and
     // keep the caption as their accessible name.
-    ShowLibBtn->setIcon(QIcon(QStringLiteral(":/resources/library16.png")));
-    LoadTxt->setIcon(QIcon(QStringLiteral(":/resources/folder16.png")));
+    SetButtonPicture(ShowLibBtn, QStringLiteral(":/resources/library16.png"));
+    SetButtonPicture(LoadTxt, QStringLiteral(":/resources/folder16.png"));
     for (QPushButton* b : {ShowLibBtn, LoadTxt}) {
-        b->setIconSize(QSize(16, 16));
         b->setAccessibleName(b->text());
         b->setText(QString());
     }
@@ -306,9 +274,9 @@ void RegExTestFrm::LoadTxt_Click() {
         const QString path = OpenFileDialog(
             QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*"), QString(), QString(), 0, this);
         if (path.isEmpty()) return;
-        const std::optional<QByteArray> bytes = ReadRegularFile(path);
-        if (!bytes) throw VbError(VbErr::PathFileAccess, QStringLiteral("Path/File access error"));
-        SetTestText(DecodeProgramText(*bytes));
+        const FileBytes file = ReadRegularFile(path, INT_MAX);
+        if (file.fault != FileBytes::Fault::None) throw VbError(VbErr::PathFileAccess);
+        SetTestText(DecodeProgramText(file.bytes));
     } catch (const std::exception&) {
         MsgBox(QStringLiteral("Error Loading File"), MsgIcon::Exclamation);
     }
