@@ -21,6 +21,15 @@ namespace {
 
 using RepFormShell = RepFormTest;
 
+// The controls as a successful Use of a batch job leaves them.
+void ShowQueueMode(RepForm* form) {
+    form->FindText->hide();
+    form->RepText->hide();
+    form->ShowLibBtn->hide();
+    form->BatchLbl->show();
+    form->BatchCancelBtn->show();
+}
+
 TEST(RepFormLoad, CaptionVersionAndViewCheckMarks) {
     SeedSettings({{"PreviewAll", "1"}, {"ShowAll", "1"}});
     RepForm* form = RepForm::Instance();
@@ -91,17 +100,28 @@ TEST_F(RepFormShell, FindModeFollowsUseRegularExpressions) {
 }
 
 TEST_F(RepFormShell, CancelQueueEndsQueueMode) {
-    form->FindText->hide();
-    form->RepText->hide();
-    form->ShowLibBtn->hide();
-    form->BatchLbl->show();
-    form->BatchCancelBtn->show();
+    ShowQueueMode(form);
     QTest::mouseClick(form->BatchCancelBtn, Qt::LeftButton);
     EXPECT_TRUE(form->FindText->isVisible());
     EXPECT_TRUE(form->RepText->isVisible());
     EXPECT_TRUE(form->ShowLibBtn->isVisible());
     EXPECT_FALSE(form->BatchLbl->isVisible());
     EXPECT_FALSE(form->BatchCancelBtn->isVisible());
+}
+
+// In queue mode the queue label and "Cancel Queue" cover the captions of the hidden find and
+// replacement boxes: what the pattern panel shows does not depend on those captions.
+TEST_F(RepFormShell, QueueModeHidesTheFindAndReplaceCaptions) {
+    ShowQueueMode(form);
+    const QString find = form->Findcaption->text();
+    const QString replace = form->Label4->text();
+    const QImage shown = form->MidFrame->grab().toImage();
+    form->Findcaption->setText(QString());
+    form->Label4->setText(QString());
+    EXPECT_EQ(form->MidFrame->grab().toImage(), shown);
+    form->Findcaption->setText(find);
+    form->Label4->setText(replace);
+    QTest::mouseClick(form->BatchCancelBtn, Qt::LeftButton);
 }
 
 TEST_F(RepFormShell, EnterInTheFindBoxRunsFindOnlyWhileFindIsEnabled) {

@@ -180,6 +180,7 @@ void RepForm::CreateControls() {
     BatchLbl = PlaceLabel(MidFrame, "BatchLbl", QStringLiteral("Batch Commands Queued"), 120, 120, 5415, 375);
     BatchLbl->setFont(WindowFont(QStringLiteral("Trebuchet MS"), 9.75));
     SetForeColor(BatchLbl, 0xFF0000);
+    BatchLbl->setAutoFillBackground(true);  // opaque: in queue mode it covers the find box's caption
     BatchLbl->hide();
     BatchCancelBtn = PlaceButton(MidFrame, "BatchCancelBtn", QStringLiteral("Cancel Queue"), 120, 480, 1515, 315);
     BatchCancelBtn->hide();
