@@ -2,7 +2,6 @@
 #include "platform/pattern_translator.h"
 #include "platform/vb_error.h"
 #include <QHash>
-#include <limits>
 #include <memory>
 #include <pcre2.h>
 #include <vector>
@@ -119,11 +118,11 @@ bool IsStale(const Compiled& c, uint32_t user, const PCRE2_SIZE* ovector, uint32
     return false;
 }
 
-// The callouts the translated pattern holds (see TranslatedPattern). Numbers from 192 follow a
-// backreference without regard to case; from 128, they end an iteration and fail it when it is
-// empty. Below, they come before a backreference to a group inside a repeated
-// group: an odd number lets the reference match the group's text only when the group is
-// current, the even one after it lets it match the empty text only when the group is stale.
+// The callouts the translated pattern holds (see TranslatedPattern). From 192 they follow a
+// backreference without regard to case; from 128 they end an iteration and fail it when it is
+// empty. Below 128 they come before a backreference to a group inside a repeated group: an odd
+// number lets the reference match the group's text only when the group is current, the even one
+// lets it match the empty text only when the group is stale.
 int PatternCallout(pcre2_callout_block* block, void* data) {
     const Compiled& c = *static_cast<const Compiled*>(data);
     const uint32_t n = block->callout_number;
