@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 #endif
 #include <algorithm>
+#include <cctype>
 #include <map>
 
 namespace {
@@ -379,7 +380,7 @@ private:
             return k - i;
         }
         if (!renumbered_) {
-            EmitBackreference(p_.mid(i, k - i), 0, i);
+            EmitBackreference(p_.mid(i, k - i), value, i);
             return k - i;
         }
         // A reference to a missing group stays missing: PCRE2 reports it.
@@ -396,16 +397,22 @@ private:
             Emit(u"(?:)", at);
             return;
         }
-        if (user && !out_.markers[user - 1].empty() && out_.backrefGroup.size() < 127) {
+        QString checked = ref;
+        if (ignoreCase_ && user && user <= out_.userGroups && out_.caselessBackrefGroup.size() < 63) {
+            // Without regard to case PCRE2 would also match "s" to U+017F and "k" to U+212A.
+            out_.caselessBackrefGroup.push_back(user);
+            checked += QStringLiteral("(?C%1)").arg(191 + out_.caselessBackrefGroup.size());
+        }
+        if (user && user <= out_.userGroups && !out_.markers[user - 1].empty() && out_.backrefGroup.size() < 63) {
             // ECMAScript compares with the group's value in the current iteration: callouts
             // choose between the captured text and the empty text.
             out_.backrefGroup.push_back(user);
             const size_t n = out_.backrefGroup.size();
-            Emit(QStringLiteral("(?:(?C%1)%2|(?C%3))").arg(2 * n - 1).arg(ref).arg(2 * n), at);
+            Emit(QStringLiteral("(?:(?C%1)%2|(?C%3))").arg(2 * n - 1).arg(checked).arg(2 * n), at);
         } else {
             // In a group of its own: PCRE2's JIT (10.42) never matches a backreference to an
             // unset group that is itself repeated at least once ("\1{2}", "\1+").
-            Emit(QStringLiteral("(?:%1)").arg(ref), at);
+            Emit(QStringLiteral("(?:%1)").arg(checked), at);
         }
     }
 
@@ -592,7 +599,7 @@ private:
                     if (open.back()->capture) openUser_.pop_back();
                     if (const Group& g = *open.back(); g.marker) {
                         Emit(u")", i);
-                        if (g.emptyCheck && out_.emptyChecks.size() < 127) {
+                        if (g.emptyCheck && out_.emptyChecks.size() < 64) {
                             out_.emptyChecks.push_back({g.marker, g.outer});
                             Emit(QStringLiteral("(?C%1)").arg(127 + out_.emptyChecks.size()), i);
                         }

@@ -12,7 +12,10 @@
 //   other way round;
 // - each repeated group that holds groups gets an empty marker group at the start of every
 //   iteration, so that a group captured in an earlier iteration can be told apart (RegExp treats
-//   it as unset, as ECMAScript resets it).
+//   it as unset, as ECMAScript resets it);
+// - callouts (run by RegExp) reject an empty iteration where ECMAScript does, choose the value
+//   of a backreference into a repeated group, and check a backreference without regard to case;
+// - a backreference inside its own group matches the empty text.
 //
 // Two forms: one for any text (newline convention ANY), and a faster one (convention ANYCRLF,
 // PCRE2's own ".", "\s" and anchors) that gives the same results on a text without the
@@ -25,12 +28,18 @@ struct TranslatedPattern {
     // iteration markers of the repeated groups around it, outermost first.
     std::vector<uint32_t> groupNumber;
     std::vector<std::vector<uint32_t>> markers;
-    // Backreferences inside the pattern to groups that sit in a repeated group: callout number n
-    // (from 1) checks the user's group `backrefGroup[n - 1]` before the reference is matched.
+    // Callouts, numbered in three ranges. Backreferences inside the pattern to groups that sit
+    // in a repeated group: callout numbers 2n - 1 and 2n (n from 1, at most 63) check the user's
+    // group `backrefGroup[n - 1]` before the reference is matched.
     std::vector<uint32_t> backrefGroup;
-    // Callout number 127 + n ends an iteration of a quantified group: it fails the iteration when
-    // it is empty (it began at marker `emptyChecks[n - 1].marker`), unless it is the first one
-    // and the group needs one ("+": its `outer` marker starts where the group does; 0 for "*").
+    // Without regard to case, callout number 191 + n (at most 63) follows a backreference to the
+    // user's group `caselessBackrefGroup[n - 1]` and fails it where it matched a character beyond
+    // ASCII to an ASCII one or the other way round.
+    std::vector<uint32_t> caselessBackrefGroup;
+    // Callout number 127 + n (at most 64) ends an iteration of a quantified group: it fails the
+    // iteration when it is empty (it began at marker `emptyChecks[n - 1].marker`), unless it is
+    // the first one and the group needs one ("+": its `outer` marker starts where the group
+    // does; 0 for "*" and "?").
     struct EmptyCheck {
         uint32_t marker;
         uint32_t outer;

@@ -2,7 +2,6 @@
 #include "platform/pattern_translator.h"
 #include "platform/vb_error.h"
 #include <QHash>
-#include <limits>
 #include <memory>
 #include <pcre2.h>
 #include <vector>
@@ -119,13 +118,27 @@ bool IsStale(const Compiled& c, uint32_t user, const PCRE2_SIZE* ovector, uint32
     return false;
 }
 
-// The callouts the translated pattern holds. Numbers from 128 end an optional iteration and fail
-// it when it is empty. Below, they come before a backreference to a group inside a repeated
-// group: an odd number lets the reference match the group's text only when the group is
-// current, the even one after it lets it match the empty text only when the group is stale.
+// The callouts the translated pattern holds (see TranslatedPattern). From 192 they follow a
+// backreference without regard to case; from 128 they end an iteration and fail it when it is
+// empty. Below 128 they come before a backreference to a group inside a repeated group: an odd
+// number lets the reference match the group's text only when the group is current, the even one
+// lets it match the empty text only when the group is stale.
 int PatternCallout(pcre2_callout_block* block, void* data) {
     const Compiled& c = *static_cast<const Compiled*>(data);
     const uint32_t n = block->callout_number;
+    if (n >= 192) {
+        if (n - 192 >= c.shape.caselessBackrefGroup.size()) return 0;
+        const uint32_t g = c.shape.groupNumber[c.shape.caselessBackrefGroup[n - 192] - 1];
+        const PCRE2_SIZE* ov = block->offset_vector;
+        if (g >= block->capture_top || ov[2 * g] == PCRE2_UNSET) return 0;
+        const PCRE2_SIZE length = ov[2 * g + 1] - ov[2 * g];
+        if (length > block->current_position) return 0;
+        const PCRE2_SPTR group = block->subject + ov[2 * g];
+        const PCRE2_SPTR matched = block->subject + block->current_position - length;
+        for (PCRE2_SIZE k = 0; k < length; ++k)
+            if ((group[k] < 128) != (matched[k] < 128)) return 1;
+        return 0;
+    }
     if (n >= 128 && n - 128 < c.shape.emptyChecks.size()) {
         const TranslatedPattern::EmptyCheck& check = c.shape.emptyChecks[n - 128];
         const PCRE2_SIZE* ov = block->offset_vector;

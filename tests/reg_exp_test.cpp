@@ -303,6 +303,9 @@ TEST(RegExpConformance, LineEndsSpacesGroupsNamesAndCaseFollowEcmaScript) {
         {u"s"_s, None, u"sS\u017f"_s, {{0, u"s"_s}}, u"_"_s, u"_S\u017f"_s},
         {u"[^\\u212a]"_s, Caseless, u"kK\u212a"_s, {{0, u"k"_s}, {1, u"K"_s}}, u"_"_s, u"__\u212a"_s},
         {u"(s)\\1"_s, Caseless, u"sS"_s, {{0, u"sS"_s}}, u"_"_s, u"_"_s},
+        {u"(s)\\1"_s, Caseless, u"s\u017f sS"_s, {{3, u"sS"_s}}, u"_"_s, u"s\u017f _"_s},
+        {u"(\u212a)\\1"_s, Caseless, u"\u212ak \u212a\u212a"_s, {{3, u"\u212a\u212a"_s}}, u"_"_s, u"\u212ak _"_s},
+        {u"(?<x>k)\\k<x>"_s, Caseless, u"k\u212a kK"_s, {{3, u"kK"_s}}, u"_"_s, u"k\u212a _"_s},
     };
     CheckCases(cases);
 }
