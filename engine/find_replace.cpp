@@ -105,16 +105,25 @@ int32_t CountMatches(const QString& Text, const QString& Pattern, bool IgnoreCas
     }
 }
 
-int32_t ExtractMatches(const QString& Text, const QString& Pattern, bool IgnoreCase) {
+int32_t CollectMatches(const QString& Text, const QString& Pattern, bool IgnoreCase, QString* Block,
+                       std::vector<MatchSpan>* Spans, int32_t Keep) {
     const QStringView text(Text);
-    QString block;
     int32_t count = 0;
     PrimitiveRegExp(Pattern, IgnoreCase, true).ForEachMatch(Text, [&](int start, int length) {
-        block += text.mid(start, length);
-        block += u"\r\n";
+        if (Block) {
+            *Block += text.mid(start, length);
+            *Block += u"\r\n";
+        }
+        if (Spans && count < Keep) Spans->push_back({start, length});
         ++count;
         return true;
     });
+    return count;
+}
+
+int32_t ExtractMatches(const QString& Text, const QString& Pattern, bool IgnoreCase) {
+    QString block;
+    const int32_t count = CollectMatches(Text, Pattern, IgnoreCase, &block, nullptr, 0);
     if (count > 0) CurrentExtractSink()->AppendAtEnd(block);
     return count;
 }

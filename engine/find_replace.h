@@ -1,6 +1,8 @@
 #pragma once
+#include "engine/match_spans.h"
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 // The regular-expression primitives of every search, replace and extract. Each call uses its own
 // RegExp with Multiline on and, except in IsValidRegex, Global on.
@@ -13,6 +15,11 @@ int32_t CountMatches(const QString& Text, const QString& Pattern, bool IgnoreCas
 // Counts the matches and, when there is at least one, appends every matched text followed by
 // CR LF, as one block, at the end of the extracted-text box. Failures pass to the caller.
 int32_t ExtractMatches(const QString& Text, const QString& Pattern, bool IgnoreCase);
+
+// Counts the matches, appending every matched text followed by CR LF to *Block and the first
+// Keep matches to *Spans (each when given). Failures pass to the caller.
+int32_t CollectMatches(const QString& Text, const QString& Pattern, bool IgnoreCase, QString* Block,
+                       std::vector<MatchSpan>* Spans, int32_t Keep);
 
 // The text with every match replaced; "$" sequences substitute, everything else is literal.
 // Failures pass to the caller.

@@ -1,29 +1,29 @@
 #pragma once
+#include "engine/file_scan.h"
 #include "engine/run_host.h"
 #include "engine/run_record.h"
+#include "engine/run_request.h"
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <functional>
 
-// The whole text of a file, decoded by the per-file rule (UTF-8 when every byte is valid UTF-8,
-// else Windows-1252; platform/text_codec.h), or the empty text after a failure, which it reports.
-QString ReadWholeFile(const QString& Path);
+// What per-file processing keeps of its run, on the run's own thread.
+struct FileRun {
+    RunHost& host;
+    const RunRequest& request;
+    const QStringList& finds;  // the prepared patterns
+    RunRecord& record;
+    int32_t itemCounter = 0;      // rows added
+    int32_t readOnlySkipped = 0;  // read-only files of this pass with hits, left unsaved
+};
 
-// One pass's work on one candidate file: count (or extract), replace in a writing pass, feed the
-// combined preview, add the file's row, and save the new text in the encoding the file was read
-// in. Returns the file's hit count.
-// A file that is not a regular file when opened, and a file with hits that the writing pass
-// leaves unchanged, go to Record. Failures other than those it reports or records pass to the run.
-int32_t ProcessFile(RunHost& host, const QString& Path, bool DoReplace, bool ExtractMode, const QStringList& Finds,
-                    const QStringList& Reps, int32_t IgnoreCase, int32_t& ItemCounter, bool MarkedOnly,
-                    RunRecord& Record);
-
-// Test seam: when set, a file whose path the hook answers with a non-zero error number fails to
-// read with that error.
-void SetReadFaultForTest(std::function<int(const QString& path)> fault);
-// Test seam: the bytes of the text buffer that ProcessFile keeps for the next file.
-qsizetype KeptTextBytesForTest();
+// One pass's work on one candidate file once it has been scanned (ScanFile): its read failure
+// shown, the extracted texts and the combined preview's blocks passed on, the file's row added,
+// and in a writing pass the new text saved in the encoding the file was read in. Returns the
+// file's hit count. A file that is not a regular file when opened, and a file with hits that the
+// writing pass leaves unchanged, go to the run's record. The scan's engine failure, after what
+// came before it, passes to the run.
+int32_t ProcessFile(FileRun& run, const QString& Path, FileScan& Scan, bool DoReplace);
 
 // The ".bak" name of a file: its three-letter extension replaced, else ".bak" appended.
 QString BackupName(const QString& Path);

@@ -1,28 +1,16 @@
 #pragma once
+#include "engine/match_spans.h"
 #include "engine/result_row.h"
 #include "platform/ui_sink.h"
-#include <QList>
 #include <QString>
 
-// What a run needs of the main window. The window implements it; tests and benchmarks drive the
-// same run code through it.
+// What a run needs of its window: states, progress, rows, preview blocks, extracted text,
+// histories, and (through UiSink) status, messages and Stop. The main window implements it
+// with its widgets and MsgBox; tests and benchmarks drive the same run without widgets. Every
+// call comes from the thread that runs RunFindReplace.
 class RunHost : public UiSink {
 public:
     enum class History { Find, Rep, StartDir, Filter };
-    struct MarkedFile {
-        QString Name;
-        QString Folder;
-    };
-
-    // Inputs, read when the run needs them.
-    virtual bool QueueMode() const = 0;
-    virtual QString StartDirText() const = 0;
-    virtual QString FilterText() const = 0;
-    virtual QString FindBoxText() const = 0;
-    virtual QString RepBoxText() const = 0;
-    virtual bool RegexModeChecked() const = 0;
-    virtual bool WholeWordsChecked() const = 0;
-    virtual bool CaseSensitiveChecked() const = 0;
 
     // Window states around the run.
     virtual void EnterBusyState(bool markedOnly) = 0;
@@ -35,15 +23,18 @@ public:
     virtual void DrawRunProgress(int32_t percent, uint32_t foreColor) = 0;
 
     // Result list.
-    virtual QList<MarkedFile> MarkedRows() const = 0;
     virtual void ClearResults() = 0;  // empties the list and turns its sorting off
     virtual int ResultCount() const = 0;
     virtual void AddResultRow(const ResultRow& row) = 0;
 
-    // Combined preview: appends a file's block for one pattern, matched as the run matches it.
+    // Combined preview: appends a file's block for one pattern; `matches` holds its count and at
+    // least the first hits the block shows.
     virtual void RenderCombinedBlock(const QString& content, const QString& path, const QString& pattern,
-                                     bool ignoreCase) = 0;
+                                     bool ignoreCase, const MatchSpans& matches) = 0;
     virtual int32_t PreviewCaret() const = 0;
+
+    // Extract: one file's matched texts for one pattern, for the end of the extracted text.
+    virtual void AppendExtracted(const QString& block) = 0;
 
     // End of the run.
     virtual void ShowExtractWindow() = 0;

@@ -1,5 +1,5 @@
 #include "platform/file_functions.h"
-#include "platform/message_box.h"
+#include "platform/ui_sink.h"
 #include "platform/safe_write.h"
 #include "platform/file_name.h"
 #include <cerrno>
@@ -37,13 +37,21 @@ bool ShellMoveFile(const QString& From, const QString& To) {
     return false;
 }
 
-bool RemoveFile(const QString& Path) {
+bool DeleteFileQuietly(const QString& Path) {
     const QByteArray path = EncodeFileName(Path);
     struct stat st;
     const bool readOnly = ::lstat(path.constData(), &st) == 0 && !S_ISLNK(st.st_mode) && (st.st_mode & 0222) == 0;
-    if (!readOnly && !Path.isEmpty() && ::unlink(path.constData()) == 0) return true;
-    MsgBox(QStringLiteral("Error deleting file ") + Path, MsgIcon::Exclamation);
+    return !readOnly && !Path.isEmpty() && ::unlink(path.constData()) == 0;
+}
+
+bool RemoveFile(const QString& Path, UiSink& Ui) {
+    if (DeleteFileQuietly(Path)) return true;
+    Ui.Message(RemoveFileFailureText(Path), MsgIcon::Exclamation);
     return false;
+}
+
+QString RemoveFileFailureText(const QString& Path) {
+    return QStringLiteral("Error deleting file ") + Path;
 }
 
 bool FileExists(const QString& Path) {

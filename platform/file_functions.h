@@ -3,6 +3,8 @@
 #include <QString>
 #include <limits>
 
+class UiSink;
+
 // Path and file helpers. Paths use "/" as their separator; names go to the file system through
 // EncodeFileName (platform/file_name.h). Apart from RemoveFile none shows a message: a failure gives false or an
 // empty text and the caller decides.
@@ -13,9 +15,12 @@
 bool ShellMoveFile(const QString& From, const QString& To);
 
 // Deletes one file. A read-only file (no write bit for owner, group or others) is not deleted,
-// for any user. On failure shows "Error deleting file " + Path (exclamation icon) and returns
-// false.
-bool RemoveFile(const QString& Path);
+// for any user. False on failure.
+bool DeleteFileQuietly(const QString& Path);
+// DeleteFileQuietly, and on failure shows RemoveFileFailureText (exclamation icon) through Ui.
+bool RemoveFile(const QString& Path, UiSink& Ui);
+// "Error deleting file " + Path.
+QString RemoveFileFailureText(const QString& Path);
 
 // An existing path that is not a folder (a link counts as what it points to).
 bool FileExists(const QString& Path);

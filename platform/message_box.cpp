@@ -2,10 +2,6 @@
 #include <QApplication>
 #include <QMessageBox>
 
-QString AppTitle() {
-    return QStringLiteral("Scrivelmoor");
-}
-
 MsgResult MsgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) {
     QMessageBox box;
     box.setObjectName(QStringLiteral("MsgBox"));

@@ -1,6 +1,4 @@
 #include "platform/path_logger.h"
-#include "app/app_state.h"
-#include "platform/message_box.h"
 #include "platform/safe_write.h"
 #include "platform/ui_sink.h"
 #include "platform/vb_error.h"
@@ -249,7 +247,7 @@ void BuildFileList(const QString& StartFolder, FileList& list, bool Recurse, con
     QString start = StartFolder;
     if (!start.endsWith(QLatin1Char('/'))) start += QLatin1Char('/');
     if (Filter.isEmpty()) {
-        MsgBox(QStringLiteral("Please select a file filter."), MsgIcon::Information);
+        ui.Message(QStringLiteral("Please select a file filter."), MsgIcon::Information);
         return;
     }
     const std::vector<WildcardPattern> patterns = CompileFilter(Filter);
@@ -260,12 +258,11 @@ void BuildFileList(const QString& StartFolder, FileList& list, bool Recurse, con
             break;
         }
 
-    AppState& app = App();
     list.Dirs = QStringList{start};
     list.Names = QStringList{QString()};
     list.DirIdx = QList<int32_t>{0};
     list.Unsearched.clear();
-    app.FileListCount = 0;
+    list.Count = 0;
     // The folders as the file system spells them, parallel to Dirs, so that every folder is
     // opened by exactly the bytes it was listed with.
     std::vector<QByteArray> dirBytes{EncodeFileName(start)};
@@ -309,21 +306,21 @@ void BuildFileList(const QString& StartFolder, FileList& list, bool Recurse, con
                     if (hit && (kind == EntryKind::Unreadable || tooLong(folderBytes.size() + rawSize))) {
                         list.Unsearched.append(folder + name);
                     } else if (hit) {
-                        if (app.FileListCount == 0) {
+                        if (list.Count == 0) {
                             list.Names[0] = name;
                             list.DirIdx[0] = int32_t(d);
                         } else {
                             list.Names.append(name);
                             list.DirIdx.append(int32_t(d));
                         }
-                        ++app.FileListCount;
+                        ++list.Count;
                     }
                 }
                 if (++entries == kEntriesPerYield) {
                     ui.Yield();
                     entries = 0;
                 }
-                if (app.StopRequested) break;
+                if (ui.StopRequested()) break;
                 errno = 0;
                 e = readdir(dir.get());
                 // A folder that fails part way through was not searched whole.
@@ -331,5 +328,5 @@ void BuildFileList(const QString& StartFolder, FileList& list, bool Recurse, con
             }
         }
         ++d;
-    } while (d < list.Dirs.size() && !app.StopRequested);
+    } while (d < list.Dirs.size() && !ui.StopRequested());
 }

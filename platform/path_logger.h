@@ -18,6 +18,7 @@ struct FileList {
     QList<int32_t> DirIdx;
     QStringList Dirs;
     QStringList Unsearched;  // folders and files that could not be searched, in the order met
+    int32_t Count = 0;       // the number of files listed
 };
 
 // One wildcard pattern, compiled once and tested against many names. The whole name must match
@@ -66,9 +67,9 @@ bool MatchesPattern(const QString& name, const QString& pattern);
 // devices are skipped. Names are the file system's bytes through DecodeFileName (platform/file_name.h), so a name that
 // is not valid UTF-8 is listed too. A folder that cannot be opened or read to its end, and a folder or file whose path
 // is longer than the system accepts (PATH_MAX), goes to list.Unsearched: full path, a folder ending in "/". Names each
-// folder through ui.SetStatusText, calls ui.Yield once per 100 entries and ends the scan when App().StopRequested is
-// set. An empty Filter shows "Please select a file filter." and leaves `list` as it was. Sets App().FileListCount. An
-// invalid pattern throws VbError at the first file met.
+// folder through ui.SetStatusText, calls ui.Yield once per 100 entries and ends the scan when ui.StopRequested(). An
+// empty Filter shows "Please select a file filter." and leaves `list` as it was. Sets list.Count. An invalid pattern
+// throws VbError at the first file met.
 void BuildFileList(const QString& StartFolder, FileList& list, bool Recurse, const QString& Filter, UiSink& ui);
 
 // Test seam: when set, a folder whose path the hook answers with a non-zero error number fails to

@@ -232,10 +232,16 @@ SaveResult Outcome(SaveResult::Outcome outcome, bool backupMade = false) {
     return r;
 }
 
-// Deletes an existing file at the backup name; RemoveFile reports a failure itself, after which
+SaveResult OldBackupStayed() {
+    SaveResult r = Outcome(SaveResult::Outcome::BackupFailed);
+    r.oldBackupStayed = true;
+    return r;
+}
+
+// Deletes an existing file at the backup name; false when one is there and stays, after which
 // making the backup fails because the name is taken.
-void ClearBackupName(const QString& backupPath) {
-    if (FileExists(backupPath)) RemoveFile(backupPath);
+bool ClearBackupName(const QString& backupPath) {
+    return !FileExists(backupPath) || DeleteFileQuietly(backupPath);
 }
 
 // Writes `bytes` over the open file from its start and cuts it there, flushed. errno on failure.
@@ -270,7 +276,7 @@ SaveResult SaveInPlace(const QString& path, const QByteArray& target, const QByt
     QByteArray copy;
     const bool toBackup = !backupPath.isEmpty();
     if (toBackup) {
-        ClearBackupName(backupPath);
+        if (!ClearBackupName(backupPath)) return OldBackupStayed();
         copy = EncodeFileName(backupPath);
         if (Faulted(WriteStage::Copy) || !CopyFileKeepingAttributes(target, copy))
             return Outcome(SaveResult::Outcome::BackupFailed);
@@ -443,7 +449,7 @@ SaveResult SaveOverFile(const QString& path, const QByteArray& bytes, const File
     BackupKind backup = BackupKind::None;
     const QByteArray backupName = EncodeFileName(backupPath);
     if (!backupPath.isEmpty()) {
-        ClearBackupName(backupPath);
+        if (!ClearBackupName(backupPath)) return OldBackupStayed();
         backup = MakeBackupOf(path, backupPath);
         if (backup == BackupKind::None) return Outcome(SaveResult::Outcome::BackupFailed);
     }

@@ -84,6 +84,8 @@ struct SaveResult {
     Outcome outcome = Outcome::Saved;
     int error = 0;  // Failed: the system's error number
     bool backupMade = false;
+    // BackupFailed because a file already at the backup name could not be deleted.
+    bool oldBackupStayed = false;
     // Failed in the middle of an in-place write whose old content could not be put back: the
     // file that still holds the old content.
     QString keptCopy;
@@ -93,8 +95,9 @@ struct SaveResult {
 // - A file that is no longer what was read (another program changed or replaced it) is left
 //   alone: Changed. This is checked before anything is touched and again just before the new
 //   content takes the file's place.
-// - With a backupPath, an existing file of that name is deleted with RemoveFile and the old
-//   content gets that name; when that fails the file is left alone: BackupFailed.
+// - With a backupPath, an existing file of that name is deleted (as RemoveFile does, without its
+//   message) and the old content gets that name; when either fails the file is left alone:
+//   BackupFailed (with oldBackupStayed when the deletion failed).
 // - A file with more than one hard link, or whose owner, group, mode, ACL or extended attributes
 //   a new file could not keep, is rewritten in place: its old content is first copied (to the
 //   backup, else to a temporary file beside it) and flushed; the copy is removed only once the

@@ -91,7 +91,8 @@ TEST_F(FileFunctionsTest, RemoveFileReportsEachFailureOnce) {
     const Case cases[] = {{P("gone.txt"), true}, {P("ro.txt"), false}, {P("missing.txt"), false}, {P("folder"), false}};
     for (const Case& c : cases) {
         BoxAnswerer boxes;
-        EXPECT_EQ(RemoveFile(c.path), c.removed) << c.path.toStdString();
+        MessageBoxSink sink;
+        EXPECT_EQ(RemoveFile(c.path, sink), c.removed) << c.path.toStdString();
         EXPECT_FALSE(FileExists(c.path) && c.removed);
         if (c.removed) {
             EXPECT_TRUE(boxes.seen.isEmpty());

@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include "platform/message_box.h"
 #include <vector>
 #include <functional>
 #include <gtest/gtest.h>
@@ -23,6 +24,11 @@ namespace {
 class FakeSink : public UiSink {
 public:
     void SetStatusText(const QString& text) override { statuses << text; }
+    MsgResult ShowMessage(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) override {
+        return MsgBox(text, icon, buttons, title);
+    }
+    bool StopRequested() const override { return stop; }
+    bool stop = false;
     void Yield() override {
         ++yields;
         if (onYield) onYield();
@@ -178,7 +184,7 @@ TEST_F(PathLoggerTest, FiltersSelectFilesOnly) {
         EXPECT_EQ(Sorted(RelativePaths(list, root)), c.expected) << c.filter.toStdString();
         EXPECT_EQ(list.Dirs, QStringList{root});
         EXPECT_EQ(list.Names.size(), list.DirIdx.size());
-        EXPECT_EQ(App().FileListCount, c.expected.size());
+        EXPECT_EQ(list.Count, c.expected.size());
     }
 }
 
@@ -228,7 +234,7 @@ TEST_F(PathLoggerTest, NoMatchGivesTheEmptyListShape) {
         EXPECT_EQ(list.Names, QStringList{QString()});
         EXPECT_EQ(list.DirIdx, QList<int32_t>{0});
         EXPECT_EQ(list.Dirs, QStringList{start});
-        EXPECT_EQ(App().FileListCount, 0);
+        EXPECT_EQ(list.Count, 0);
     }
 }
 
@@ -266,13 +272,13 @@ TEST_F(PathLoggerTest, YieldsOncePerHundredEntriesOverTheWholeBuild) {
 TEST_F(PathLoggerTest, StopEndsTheScanWithinAHundredEntries) {
     for (int i = 0; i < 250; ++i) Make(QString("f%1.txt").arg(i));
     Make("sub/late.txt");
-    sink.onYield = [] { App().StopRequested = true; };
+    sink.onYield = [&] { sink.stop = true; };
     const FileList list = Build("*.txt", true);
     EXPECT_EQ(sink.yields, 1);
     EXPECT_EQ(sink.statuses, QStringList{"Building File List: " + root});
-    EXPECT_GT(App().FileListCount, 0);
-    EXPECT_LE(App().FileListCount, 100);
-    EXPECT_EQ(list.Names.size(), App().FileListCount);
+    EXPECT_GT(list.Count, 0);
+    EXPECT_LE(list.Count, 100);
+    EXPECT_EQ(list.Names.size(), list.Count);
     EXPECT_FALSE(list.Names.contains("late.txt"));
 }
 

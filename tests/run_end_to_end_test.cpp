@@ -1,4 +1,6 @@
-#include "engine/process_file.h"
+#include "engine/find_replace_run.h"
+#include "engine/file_scan.h"
+#include "engine/read_ahead.h"
 #include "platform/reg_exp.h"
 #include "platform/safe_write.h"
 #include "tests/run_fixture.h"
@@ -405,6 +407,7 @@ TEST_F(RunTest, ExtractPressedDuringARunChangesNothing) {
 // The text buffer kept from file to file for the next one is let go when a file has grown it
 // past 64 MiB (a character takes two bytes).
 TEST_F(RunTest, ALargeFilesTextBufferIsNotKeptAfterTheFile) {
+    SetReadAheadWorkersForTest(0);  // the window's thread reads every file into its own buffer
     WriteFile(P("small/a.txt"), "one cat\n");
     SetInputs("cat", {}, "*.txt", P("small"));
     Click(form->FindBtn);
@@ -417,6 +420,7 @@ TEST_F(RunTest, ALargeFilesTextBufferIsNotKeptAfterTheFile) {
     ASSERT_EQ(form->ListView1->topLevelItemCount(), 1);
     EXPECT_EQ(form->ListView1->topLevelItem(0)->text(3), QString::number((33 << 20) + 5));
     EXPECT_EQ(KeptTextBytesForTest(), 0);
+    SetReadAheadWorkersForTest(-1);
 }
 
 TEST_F(RunTest, ClosingTheWindowDuringARunStopsItAndEndsCleanly) {

@@ -334,11 +334,10 @@ TEST_F(SafeWriteTest, AFailedBackupLeavesTheFileAlone) {
     WriteFile(P("a.txt"), "old");
     WriteFile(P("a.bak"), "earlier");
     ASSERT_EQ(chmod(QFile::encodeName(P("a.bak")), 0444), 0);  // RemoveFile refuses it
-    BoxAnswerer boxes;
     const SaveResult r = SaveOverFile(P("a.txt"), "new", IdentityOf(P("a.txt")), P("a.bak"));
     EXPECT_EQ(r.outcome, SaveResult::Outcome::BackupFailed);
+    EXPECT_TRUE(r.oldBackupStayed);
     EXPECT_FALSE(r.backupMade);
-    EXPECT_EQ(boxes.Texts(), QStringList{"Error deleting file " + P("a.bak")});
     EXPECT_EQ(ReadFileBytes(P("a.txt")), "old");
     EXPECT_EQ(ReadFileBytes(P("a.bak")), "earlier");
     EXPECT_EQ(Entries(), QStringList({"a.bak", "a.txt"}));

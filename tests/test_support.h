@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/message_box.h"
+#include "platform/ui_sink.h"
 #include <QList>
 #include <QMessageBox>
 #include <QString>
@@ -9,6 +11,17 @@
 #include <sys/stat.h>
 
 class QComboBox;
+
+// A window seam that shows its messages as the program does (MsgBox) and never asks to stop.
+class MessageBoxSink : public UiSink {
+public:
+    void SetStatusText(const QString&) override {}
+    void Yield() override {}
+    MsgResult ShowMessage(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) override {
+        return MsgBox(text, icon, buttons, title);
+    }
+    bool StopRequested() const override { return false; }
+};
 
 // One message box that a test saw and answered.
 struct SeenBox {

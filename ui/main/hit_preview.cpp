@@ -1,6 +1,7 @@
 #include "ui/main/hit_preview.h"
 #include "app/app_state.h"
-#include "engine/process_file.h"
+#include "engine/file_scan.h"
+#include "platform/message_box.h"
 #include "platform/click_label.h"
 #include "platform/control_geometry.h"
 #include "platform/events.h"
@@ -175,7 +176,9 @@ void HitPreview::ShowPreview() {
         form_.PreviewLbl->setToolTip(QString());
         if (row->text(2).toLongLong() == 0) return;
         const QString path = row->text(1) + row->text(0);
-        const QString content = ReadWholeFile(path);  // a failure shows its own message
+        QString failure;
+        const QString content = ReadWholeFile(path, &failure);
+        if (!failure.isEmpty()) MsgBox(failure);
         if (drawing_ != mine) return;
         box->setEnabled(false);
         // Drawings nest: one that took over during this one's yield has ended by the time this
@@ -195,8 +198,13 @@ void HitPreview::RenderPreview(const QString& Content, const QString& Path, cons
     Draw(Content, Path, Pattern, Combined, IgnoreCase.value_or(!form_.CaseSensChk->isChecked()), ++drawing_);
 }
 
+void HitPreview::RenderCombinedBlock(const QString& Content, const QString& Path, const QString& Pattern,
+                                     bool IgnoreCase, const MatchSpans& Matches) {
+    Draw(Content, Path, Pattern, true, IgnoreCase, ++drawing_, &Matches);
+}
+
 bool HitPreview::Draw(const QString& Content, const QString& Path, const QString& Pattern, bool Combined,
-                      bool IgnoreCase, uint64_t mine) {
+                      bool IgnoreCase, uint64_t mine, const MatchSpans* known) {
     const AppState& s = App();
     RichTextBox* box = form_.RTB1;
     RegExp re;
@@ -213,11 +221,17 @@ bool HitPreview::Draw(const QString& Content, const QString& Path, const QString
     std::vector<Hit> hits;
     hits.reserve(size_t(std::clamp<int64_t>(wantLast - first + 1, 0, 1024)));
     int64_t count = 0;
-    re.ForEachMatch(Content, [&](int start, int length) {
-        ++count;
-        if (count >= first && count <= wantLast) hits.push_back({start, length});
-        return true;
-    });
+    // Known matches serve when they hold every hit the block shows.
+    if (known && first == 1 && int64_t(known->first.size()) >= std::min(known->count, wantLast)) {
+        count = known->count;
+        hits.assign(known->first.begin(), known->first.begin() + size_t(std::clamp<int64_t>(wantLast, 0, count)));
+    } else {
+        re.ForEachMatch(Content, [&](int start, int length) {
+            ++count;
+            if (count >= first && count <= wantLast) hits.push_back({start, length});
+            return true;
+        });
+    }
 
     const int64_t last = std::min(wantLast, count);
     if (Combined) {

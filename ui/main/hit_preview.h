@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/match_spans.h"
 #include <QString>
 #include <QStringView>
 #include <cstdint>
@@ -24,6 +25,9 @@ public:
     // Sensitive" box's present state.
     void RenderPreview(const QString& Content, const QString& Path, const QString& Pattern, bool Combined,
                        std::optional<bool> IgnoreCase = std::nullopt);
+    // A combined block whose matches are known (see RepForm::RenderCombinedBlock).
+    void RenderCombinedBlock(const QString& Content, const QString& Path, const QString& Pattern, bool IgnoreCase,
+                             const MatchSpans& Matches);
 
     // Ends a drawing that is yielding; it leaves the box as it stands, enabled.
     void StopDrawing() { ++drawing_; }
@@ -33,13 +37,11 @@ public:
     void mAllFound_Click();
 
 private:
-    struct Hit {
-        int start;
-        int length;
-    };
+    using Hit = MatchSpan;
     // False when a newer drawing started while this one yielded; it then leaves the box alone.
+    // `known`, when given, holds the matches instead of a scan of Content.
     bool Draw(const QString& Content, const QString& Path, const QString& Pattern, bool Combined, bool IgnoreCase,
-              uint64_t mine);
+              uint64_t mine, const MatchSpans* known = nullptr);
     void TurnPage(int64_t step);
 
     RepForm& form_;

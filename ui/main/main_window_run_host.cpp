@@ -2,6 +2,9 @@
 #include "platform/image_list.h"
 #include "app/app_state.h"
 #include "app/settings_store.h"
+#include "engine/extract_sink.h"
+#include "engine/find_replace_run.h"
+#include "platform/message_box.h"
 #include "platform/events.h"
 #include "platform/progress_bar.h"
 #include "platform/progress_strip.h"
@@ -36,29 +39,56 @@ void MainWindowRunHost::Yield() {
     YieldThrottled();
 }
 
-bool MainWindowRunHost::QueueMode() const {
-    return !form_.BatchLbl->isHidden();
+MsgResult MainWindowRunHost::ShowMessage(const QString& text, MsgIcon icon, MsgButtons buttons,
+                                         const QString& title) {
+    return MsgBox(text, icon, buttons, title);
 }
-QString MainWindowRunHost::StartDirText() const {
-    return form_.StartDir->currentText();
+
+bool MainWindowRunHost::StopRequested() const {
+    return App().StopRequested;
 }
-QString MainWindowRunHost::FilterText() const {
-    return form_.FilterCombo->currentText();
+
+RunRequest MainWindowRunHost::MakeRequest(bool replaceMode, bool markedOnly, bool extractMode) const {
+    const AppState& s = App();
+    RunRequest r;
+    r.replaceMode = replaceMode;
+    r.markedOnly = markedOnly;
+    r.extractMode = extractMode;
+    r.queueMode = !form_.BatchLbl->isHidden();
+    r.regexMode = form_.RegExpFind->isChecked();
+    r.wholeWords = form_.WholeWordsChk->isChecked();
+    r.caseSensitive = form_.CaseSensChk->isChecked();
+    r.findText = form_.FindText->currentText();
+    r.repText = form_.RepText->currentText();
+    r.startDir = form_.StartDir->currentText();
+    r.filter = form_.FilterCombo->currentText();
+    if (r.queueMode) {
+        r.batchFinds = s.BatchFinds;
+        r.batchReps = s.BatchReps;
+    }
+    if (markedOnly) {
+        // Only rows already in the list can carry a mark.
+        QTreeWidget* list = form_.ListView1;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = list->topLevelItem(i);
+            if (item->checkState(0) == Qt::Checked) r.marked.append({item->text(0), item->text(1)});
+        }
+    }
+    r.scanSub = s.ScanSub;
+    r.keepBackups = s.Baks;
+    r.previewAll = s.PreviewAll;
+    r.showAll = s.ShowAll;
+    r.previewHits = s.LinePrev;
+    return r;
 }
-QString MainWindowRunHost::FindBoxText() const {
-    return form_.FindText->currentText();
-}
-QString MainWindowRunHost::RepBoxText() const {
-    return form_.RepText->currentText();
-}
-bool MainWindowRunHost::RegexModeChecked() const {
-    return form_.RegExpFind->isChecked();
-}
-bool MainWindowRunHost::WholeWordsChecked() const {
-    return form_.WholeWordsChk->isChecked();
-}
-bool MainWindowRunHost::CaseSensitiveChecked() const {
-    return form_.CaseSensChk->isChecked();
+
+void MainWindowRunHost::Run(bool replaceMode, bool markedOnly, bool extractMode) {
+    AppState& s = App();
+    s.StopRequested = false;
+    const RunOutcome o = RunFindReplace(*this, MakeRequest(replaceMode, markedOnly, extractMode));
+    if (o.fileListCount) s.FileListCount = *o.fileListCount;
+    if (o.readOnlySkipped) s.ReadOnlySkipped = *o.readOnlySkipped;
+    if (o.lastPattern) s.LastPattern = *o.lastPattern;
 }
 
 void MainWindowRunHost::EnterBusyState(bool markedOnly) {
@@ -104,17 +134,6 @@ void MainWindowRunHost::DrawRunProgress(int32_t percent, uint32_t foreColor) {
     DrawProgress(form_.ProgressBar, percent, kButtonFace, foreColor, 3);
 }
 
-QList<RunHost::MarkedFile> MainWindowRunHost::MarkedRows() const {
-    // Only rows already in the list can carry a mark.
-    QList<MarkedFile> marked;
-    QTreeWidget* list = form_.ListView1;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = list->topLevelItem(i);
-        if (item->checkState(0) == Qt::Checked) marked.append({item->text(0), item->text(1)});
-    }
-    return marked;
-}
-
 void MainWindowRunHost::ClearResults() {
     qDeleteAll(pendingRows_);
     pendingRows_.clear();
@@ -152,8 +171,12 @@ void MainWindowRunHost::FlushRows() {
 }
 
 void MainWindowRunHost::RenderCombinedBlock(const QString& content, const QString& path, const QString& pattern,
-                                            bool ignoreCase) {
-    form_.RenderPreview(content, path, pattern, true, ignoreCase);
+                                            bool ignoreCase, const MatchSpans& matches) {
+    form_.RenderCombinedBlock(content, path, pattern, ignoreCase, matches);
+}
+
+void MainWindowRunHost::AppendExtracted(const QString& block) {
+    CurrentExtractSink()->AppendAtEnd(block);
 }
 
 int32_t MainWindowRunHost::PreviewCaret() const {

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/run_host.h"
+#include "engine/run_request.h"
 #include <QElapsedTimer>
 #include <QFont>
 #include <QList>
@@ -14,17 +15,16 @@ class MainWindowRunHost : public RunHost {
 public:
     explicit MainWindowRunHost(RepForm& form);
 
+    // Runs with the window's inputs and settings, then writes what the run leaves to the
+    // program's shared values.
+    void Run(bool replaceMode, bool markedOnly, bool extractMode);
+    // The run's inputs as the window holds them now.
+    RunRequest MakeRequest(bool replaceMode, bool markedOnly, bool extractMode) const;
+
     void SetStatusText(const QString& text) override;
     void Yield() override;
-
-    bool QueueMode() const override;
-    QString StartDirText() const override;
-    QString FilterText() const override;
-    QString FindBoxText() const override;
-    QString RepBoxText() const override;
-    bool RegexModeChecked() const override;
-    bool WholeWordsChecked() const override;
-    bool CaseSensitiveChecked() const override;
+    MsgResult ShowMessage(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) override;
+    bool StopRequested() const override;
 
     void EnterBusyState(bool markedOnly) override;
     void BeginIdleState() override;
@@ -32,14 +32,14 @@ public:
 
     void DrawRunProgress(int32_t percent, uint32_t foreColor) override;
 
-    QList<MarkedFile> MarkedRows() const override;
     void ClearResults() override;
     int ResultCount() const override;
     void AddResultRow(const ResultRow& row) override;
 
-    void RenderCombinedBlock(const QString& content, const QString& path, const QString& pattern,
-                             bool ignoreCase) override;
+    void RenderCombinedBlock(const QString& content, const QString& path, const QString& pattern, bool ignoreCase,
+                             const MatchSpans& matches) override;
     int32_t PreviewCaret() const override;
+    void AppendExtracted(const QString& block) override;
 
     void ShowExtractWindow() override;
     void EnableMarkedChk() override;

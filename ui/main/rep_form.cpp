@@ -582,7 +582,7 @@ void RepForm::RunFromButton(bool replaceMode, bool extractMode) {
     const bool markedOnly = MarkedChk->isChecked() && MarkedChk->isEnabled();
     if (markedOnly && ListView1->topLevelItemCount() == 0) return;
     runBusy_ = true;
-    RunFindReplace(*runHost_, replaceMode, markedOnly, extractMode);
+    runHost_->Run(replaceMode, markedOnly, extractMode);
     runBusy_ = false;
     if (closeAfterRun_) {
         closeAfterRun_ = false;
@@ -607,6 +607,11 @@ void RepForm::StopPreviewDrawing() {
 void RepForm::RenderPreview(const QString& Content, const QString& Path, const QString& Pattern, bool Combined,
                             std::optional<bool> IgnoreCase) {
     preview_->RenderPreview(Content, Path, Pattern, Combined, IgnoreCase);
+}
+
+void RepForm::RenderCombinedBlock(const QString& Content, const QString& Path, const QString& Pattern, bool IgnoreCase,
+                                  const MatchSpans& Matches) {
+    preview_->RenderCombinedBlock(Content, Path, Pattern, IgnoreCase, Matches);
 }
 
 void RepForm::LineBackButton_Click() {

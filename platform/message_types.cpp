@@ -1,0 +1,5 @@
+#include "platform/message_types.h"
+
+QString AppTitle() {
+    return QStringLiteral("Scrivelmoor");
+}

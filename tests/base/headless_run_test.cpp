@@ -1,0 +1,140 @@
+#include "engine/read_ahead.h"
+#include "tests/base/recording_host.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class HeadlessRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = tmp.path() + QStringLiteral("/tree/");
+        Write("a.txt", "one cat\r\ntwo cats\r\n");
+        Write("sub/b.txt", "no dog here\n");
+        Write("sub/c.txt", "Cat and cat\n");
+        Write("skip.csv", "cat\n");
+    }
+    void TearDown() override { SetReadAheadWorkersForTest(-1); }
+
+    void Write(const QString& rel, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(root + rel).path());
+        QFile f(root + rel);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray Read(const QString& rel) {
+        QFile f(root + rel);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    RunRequest Request(const QString& find, const QString& rep = {}) const {
+        RunRequest r;
+        r.findText = find;
+        r.repText = rep;
+        r.startDir = root;
+        r.filter = QStringLiteral("*.txt");
+        r.scanSub = true;
+        r.previewHits = 100;
+        return r;
+    }
+
+    QTemporaryDir tmp;
+    QString root;
+};
+
+TEST_F(HeadlessRun, FindListsTheFilesWithHitsAndReportsThroughTheHost) {
+    for (int workers : {0, 3}) {
+        SetReadAheadWorkersForTest(workers);
+        RecordingHost host;
+        RunRequest r = Request("cat");
+        r.previewAll = true;
+        const RunOutcome o = RunFindReplace(host, r);
+        QStringList rows = host.RowTexts();
+        rows.sort();
+        EXPECT_EQ(rows, QStringList({root + "a.txt 2 19", root + "sub/c.txt 2 12"})) << workers;
+        EXPECT_EQ(host.statuses.last(), "3 files processed, 4 occurences found in 2 file(s)");
+        EXPECT_TRUE(host.messages.isEmpty()) << host.messages.join("\n").toStdString();
+        EXPECT_TRUE(host.preview.contains(root + "a.txt /cat/i 2: cat cat\n"));
+        EXPECT_EQ(o.lastPattern, QString("cat"));
+        EXPECT_EQ(o.fileListCount, 3);
+    }
+}
+
+TEST_F(HeadlessRun, ReplaceAsksThenRewritesAndReports) {
+    RecordingHost host;
+    RunRequest r = Request("cat", "dog");
+    r.replaceMode = true;
+    r.caseSensitive = true;
+    const RunOutcome o = RunFindReplace(host, r);
+    ASSERT_EQ(host.messages.size(), 2) << host.messages.join("\n").toStdString();
+    EXPECT_EQ(host.messages[0], "Scrivelmoor|Replace 3 occurences in 2 file(s) ?");
+    EXPECT_EQ(host.messages[1],
+              "Replace Operation Complete|3 files processed, 3 occurences changed in 2 file(s)");
+    EXPECT_EQ(Read("a.txt"), "one dog\r\ntwo dogs\r\n");
+    EXPECT_EQ(Read("sub/c.txt"), "Cat and dog\n");
+    EXPECT_EQ(Read("skip.csv"), "cat\n");
+    EXPECT_EQ(o.lastPattern, QString("dog"));
+    EXPECT_EQ(o.readOnlySkipped, 0);
+
+    // Answering No leaves every file as it is.
+    RecordingHost no;
+    no.answers = {MsgResult::No};
+    RunRequest back = Request("dog", "cat");
+    back.replaceMode = true;
+    RunFindReplace(no, back);
+    EXPECT_EQ(Read("a.txt"), "one dog\r\ntwo dogs\r\n");
+    EXPECT_EQ(no.statuses.last(), "3 files processed, 4 occurences found in 3 file(s)");
+}
+
+TEST_F(HeadlessRun, ExtractCollectsTheMatchedTextsInListOrder) {
+    SetReadAheadWorkersForTest(2);
+    RecordingHost host;
+    RunRequest r = Request("c[a-z]+");
+    r.regexMode = true;
+    r.extractMode = true;
+    RunFindReplace(host, r);
+    EXPECT_EQ(host.extracted.count("\r\n"), 4);
+    EXPECT_TRUE(host.histories.contains("extract window"));
+}
+
+TEST_F(HeadlessRun, StopEndsTheRunAtTheNextFile) {
+    for (int i = 0; i < 50; ++i) Write(QString("many/f%1.txt").arg(i), "cat\n");
+    SetReadAheadWorkersForTest(4);
+    RecordingHost host;
+    int files = 0;
+    host.onFile = [&] {
+        if (++files == 5) host.stop = true;
+    };
+    RunRequest r = Request("cat");
+    r.startDir = root + "many/";
+    RunFindReplace(host, r);
+    EXPECT_EQ(host.rows.size(), 5);
+    EXPECT_TRUE(host.messages.contains("Scrivelmoor|Search operation stopped."));
+}
+
+TEST_F(HeadlessRun, BadInputsEndTheRunWithTheirMessage) {
+    struct Case {
+        QString find, filter, dir;
+        bool regex;
+        QString message;
+    };
+    const Case cases[] = {
+        {"(", "*.txt", "", true, "Scrivelmoor|Regular Expression is invalid - please check syntax."},
+        {"cat", "", "", false, "Scrivelmoor|Please enter a valid file type filter (eg. *.txt)"},
+        {"cat", "*.txt", "/nonexistent/folder", false, "Scrivelmoor|Missing or invalid start location"},
+    };
+    for (const Case& c : cases) {
+        RecordingHost host;
+        RunRequest r = Request(c.find);
+        r.regexMode = c.regex;
+        r.filter = c.filter;
+        if (!c.dir.isEmpty()) r.startDir = c.dir;
+        const RunOutcome o = RunFindReplace(host, r);
+        EXPECT_EQ(host.messages, QStringList{c.message});
+        EXPECT_FALSE(o.lastPattern.has_value());
+        EXPECT_TRUE(host.rows.isEmpty());
+    }
+}
+
+}  // namespace
