@@ -2,15 +2,20 @@
 // time and the process's peak memory. Driven by bench/run_bench.
 //
 //   run_bench --dir DIR --find TEXT [--replace TEXT] [--ignore-case] [--preview on|off] [--rtf FILE]
+//             [--workers N] [--stop-after MS]
 //   run_bench --tester      (the expression tester's update at a keystroke)
 //   run_bench --hive-values N   (times a start whose settings hive holds N values)
 //
-// With --rtf the preview is then saved to FILE as RTF and loaded back into a fresh box, each
-// timed.
+// --workers fixes the number of read-ahead workers; --stop-after presses Stop MS into the run and
+// prints how long the run took to end from then. With --rtf the preview is then saved to FILE as
+// RTF and loaded back into a fresh box, each timed.
 #include "app/app_state.h"
 #include "app/main_mod.h"
 #include "app/program_folder.h"
+#include "bench/process_usage.h"
+#include "bench/stop_press.h"
 #include "bench/tester_bench.h"
+#include "engine/read_ahead.h"
 #include "platform/rich_text_box.h"
 #include "platform/safe_write.h"
 #include "ui/main/rep_form.h"
@@ -18,18 +23,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QDir>
-#include <QFile>
-#include <QStandardPaths>
 #include <cstdio>
-#include <sys/resource.h>
+#include <memory>
 
 namespace {
 QString Arg(const QStringList& args, const QString& name, const QString& fallback = QString()) {
@@ -65,31 +69,9 @@ int HiveBench(int count) {
     std::fflush(stdout);
     std::_Exit(0);
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir sandbox;  // the benchmark never touches the user's settings
-    qputenv("XDG_CONFIG_HOME", (sandbox.path() + "/config").toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", sandbox.path().toLocal8Bit());  // a folder of mode 0700
-    QApplication app(argc, argv);
-    SetProgramFolder(sandbox.path());
-    const QStringList args = app.arguments();
-    SetEndProgramHook([] {});
-    if (args.contains("--tester")) return RunTesterBench();
-    if (args.contains("--hive-values")) return HiveBench(Arg(args, "--hive-values").toInt());
-    const QString dir = Arg(args, "--dir");
-    const QString find = Arg(args, "--find");
-    const bool replace = args.contains("--replace");
-    if (dir.isEmpty() || find.isEmpty()) {
-        std::fprintf(stderr,
-                     "usage: run_bench --dir DIR --find TEXT [--replace TEXT] [--ignore-case] [--preview on|off]\n");
-        return 2;
-    }
-
-    SetEndProgramHook([] {});
-    Main({});
-    RepForm* form = RepForm::Existing();
+// Sets the window and the settings up for one run over `dir`.
+void SetUpRun(RepForm* form, const QStringList& args, const QString& dir) {
     form->SplashTimer->stop();
     AppState& s = App();
     s.ScanSub = true;
@@ -102,57 +84,88 @@ int main(int argc, char** argv) {
     s.ShowLineNos = true;
     form->RegExpFind->setChecked(false);
     form->CaseSensChk->setChecked(!args.contains("--ignore-case"));
-    form->FindText->setEditText(find);
+    form->FindText->setEditText(Arg(args, "--find"));
     form->RepText->setEditText(Arg(args, "--replace"));
     form->FilterCombo->setEditText("*");
     form->StartDir->setEditText(dir);
+}
 
+// Saves the preview to `rtf` and loads it back into a fresh box, and prints both times.
+void TimeRtfRoundTrip(RepForm* form, const QString& rtf) {
+    QElapsedTimer timer;
+    timer.start();
+    RewriteFileAtomically(rtf, form->RTB1->SaveRtf());
+    const double save = timer.nsecsElapsed() / 1e9;
+    QFile file(rtf);
+    timer.restart();
+    RichTextBox copy;
+    const bool loaded = file.open(QIODevice::ReadOnly) && copy.LoadRtf(file.readAll());
+    const double load = timer.nsecsElapsed() / 1e9;
+    std::printf("rtf_save_s=%.3f rtf_load_s=%.3f rtf_mb=%.1f loaded_chars=%lld same_text=%d peak_rss_mb=%.1f\n",
+                save,
+                load,
+                file.size() / 1e6,
+                static_cast<long long>(copy.Text().size()),
+                loaded && copy.Text() == form->RTB1->Text(),
+                CurrentProcessUsage().peakRssMb);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir sandbox;  // the benchmark never touches the user's settings
+    qputenv("XDG_CONFIG_HOME", (sandbox.path() + "/config").toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", sandbox.path().toLocal8Bit());  // a folder of mode 0700
+    QApplication app(argc, argv);
+    SetProgramFolder(sandbox.path());
+    const QStringList args = app.arguments();
+    SetEndProgramHook([] {});
+    if (args.contains("--workers")) SetReadAheadWorkersForTest(Arg(args, "--workers").toInt());
+    if (args.contains("--tester")) return RunTesterBench();
+    if (args.contains("--hive-values")) return HiveBench(Arg(args, "--hive-values").toInt());
+    const QString dir = Arg(args, "--dir");
+    if (dir.isEmpty() || Arg(args, "--find").isEmpty()) {
+        std::fprintf(stderr,
+                     "usage: run_bench --dir DIR --find TEXT [--replace TEXT] [--ignore-case] [--preview on|off]\n"
+                     "                 [--workers N] [--stop-after MS] [--rtf FILE]\n");
+        return 2;
+    }
+
+    Main({});
+    RepForm* form = RepForm::Existing();
+    SetUpRun(form, args, dir);
+
+    std::unique_ptr<StopPress> stop;
     // Answer the confirmation with Yes and every report with OK.
     QTimer answerer;
-    QObject::connect(&answerer, &QTimer::timeout, [] {
+    QObject::connect(&answerer, &QTimer::timeout, [&stop] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) return;
+        if (stop && box->text().contains(QStringLiteral("stopped"))) stop->NoteStoppedBox();
         QAbstractButton* b = box->button(QMessageBox::Yes);
         if (!b) b = box->button(QMessageBox::Ok);
         if (b) b->click();
     });
     answerer.start(1);
 
+    if (args.contains("--stop-after")) stop = std::make_unique<StopPress>(form, Arg(args, "--stop-after").toInt());
     QElapsedTimer timer;
     timer.start();
-    (replace ? form->RepBtn : form->FindBtn)->click();
+    (args.contains("--replace") ? form->RepBtn : form->FindBtn)->click();
     const double seconds = timer.nsecsElapsed() / 1e9;
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double cpu =
-        usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    std::printf("wall_s=%.3f cpu_s=%.3f peak_rss_mb=%.1f rows=%d preview_chars=%lld status=\"%s\"\n",
+    const ProcessUsage usage = CurrentProcessUsage();
+    std::printf("wall_s=%.3f cpu_s=%.3f peak_rss_mb=%.1f workers=%d rows=%d preview_chars=%lld %sstatus=\"%s\"\n",
                 seconds,
-                cpu,
-                usage.ru_maxrss / 1024.0,
+                usage.cpuSeconds,
+                usage.peakRssMb,
+                ReadAheadWorkerCount(),
                 form->ListView1->topLevelItemCount(),
                 static_cast<long long>(form->RTB1->Text().size()),
+                stop ? qPrintable(stop->Figures() + ' ') : "",
                 qPrintable(form->StatusText()));
     const QString rtf = Arg(args, "--rtf");
-    if (!rtf.isEmpty()) {
-        timer.restart();
-        RewriteFileAtomically(rtf, form->RTB1->SaveRtf());
-        const double save = timer.nsecsElapsed() / 1e9;
-        QFile file(rtf);
-        timer.restart();
-        RichTextBox copy;
-        const bool loaded = file.open(QIODevice::ReadOnly) && copy.LoadRtf(file.readAll());
-        const double load = timer.nsecsElapsed() / 1e9;
-        getrusage(RUSAGE_SELF, &usage);
-        std::printf("rtf_save_s=%.3f rtf_load_s=%.3f rtf_mb=%.1f loaded_chars=%lld same_text=%d peak_rss_mb=%.1f\n",
-                    save,
-                    load,
-                    file.size() / 1e6,
-                    static_cast<long long>(copy.Text().size()),
-                    loaded && copy.Text() == form->RTB1->Text(),
-                    usage.ru_maxrss / 1024.0);
-    }
+    if (!rtf.isEmpty()) TimeRtfRoundTrip(form, rtf);
     std::fflush(stdout);
     // Tearing down a large result list and preview is skipped; the sandbox still goes.
     sandbox.remove();
