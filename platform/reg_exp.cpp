@@ -85,14 +85,14 @@ struct MatchContext {
     pcre2_match_context* context = nullptr;
     uint32_t limit = 0;
 
+    void Apply(uint32_t matchLimit) {
+        pcre2_set_match_limit(context, matchLimit);
+        pcre2_set_depth_limit(context, matchLimit);
+        pcre2_set_heap_limit(context, kHeapLimitKiB);
+        limit = matchLimit;
+    }
     pcre2_match_context* Current() {
-        const uint32_t wanted = g_matchLimit.load(std::memory_order_relaxed);
-        if (wanted != limit) {
-            pcre2_set_match_limit(context, wanted);
-            pcre2_set_depth_limit(context, wanted);
-            pcre2_set_heap_limit(context, kHeapLimitKiB);
-            limit = wanted;
-        }
+        if (const uint32_t wanted = g_matchLimit.load(std::memory_order_relaxed); wanted != limit) Apply(wanted);
         return context;
     }
 };
@@ -109,6 +109,7 @@ struct ThreadMatchState {
             throw std::bad_alloc();
         }
         if (stack) pcre2_jit_stack_assign(match.context, nullptr, stack);
+        match.Apply(g_matchLimit);
     }
     ~ThreadMatchState() {
         pcre2_match_context_free(match.context);
@@ -306,8 +307,8 @@ public:
           form_(compiled_->For(text)),
           subject_(reinterpret_cast<PCRE2_SPTR>(text.utf16())),
           length_(PCRE2_SIZE(text.size())),
-          data_(pcre2_match_data_create_from_pattern(compiled_->plain.code, nullptr)),
-          context_(&ThisThreadsMatchState().match) {
+          context_(&ThisThreadsMatchState().match),
+          data_(pcre2_match_data_create_from_pattern(compiled_->plain.code, nullptr)) {
         if (!data_) throw std::bad_alloc();
     }
     ~Matcher() {
@@ -367,8 +368,8 @@ private:
     const Form& form_;
     PCRE2_SPTR subject_;
     PCRE2_SIZE length_;
-    pcre2_match_data* data_;
     MatchContext* context_;  // the thread's, or own_ once the big stack is in use
+    pcre2_match_data* data_;
     MatchContext own_;
     pcre2_jit_stack* bigStack_ = nullptr;
     const PCRE2_SIZE* ovector_ = nullptr;
