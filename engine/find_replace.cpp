@@ -15,8 +15,9 @@ RegExp PrimitiveRegExp(const QString& Pattern, bool IgnoreCase, bool Global) {
     return re;
 }
 
-// The literal replace's state. It lives for the whole process: WorkBuffer is only ever
-// enlarged, so calls on texts of similar size allocate no new buffer. Positions are 0-based.
+// The literal replace's state, one per thread. It lives as long as its thread: WorkBuffer is
+// only ever enlarged, so calls on texts of similar size allocate no new buffer. Positions are
+// 0-based.
 struct ReplaceState {
     qsizetype SourceLen = 0;
     qsizetype FindLen = 0;
@@ -30,7 +31,7 @@ struct ReplaceState {
     qsizetype NextOutPos = 0;  // just after the current replacement
 };
 
-ReplaceState g_replace;
+thread_local ReplaceState g_replace;
 
 void PutInWorkBuffer(qsizetype at, QStringView piece) {
     if (!piece.isEmpty())

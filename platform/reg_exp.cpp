@@ -2,20 +2,27 @@
 #include "platform/pattern_translator.h"
 #include "platform/vb_error.h"
 #include <QHash>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <pcre2.h>
 #include <vector>
+
+// Compiled patterns (with their JIT code) are built once and shared by every thread; PCRE2 only
+// reads them while matching. What a match writes (match data, JIT stack, the match context and
+// its callout data) belongs to one thread.
 
 namespace {
 
 constexpr qsizetype kCacheLimit = 64;
 constexpr uint32_t kHeapLimitKiB = 1024 * 1024;               // interpreter's backtracking memory
-constexpr PCRE2_SIZE kSmallJitStack = 8 * 1024 * 1024;        // kept for the whole process
+constexpr PCRE2_SIZE kSmallJitStack = 8 * 1024 * 1024;        // kept by each thread that matches
 constexpr PCRE2_SIZE kBigJitStacks[] = {PCRE2_SIZE(1) << 30,  // virtual; only touched pages count
                                         PCRE2_SIZE(256) << 20};
 
-bool g_simulateFailure = false;
-qsizetype g_maxResultLength = RegExp::kMaxResultLength;
+std::atomic<bool> g_simulateFailure = false;
+std::atomic<qsizetype> g_maxResultLength = RegExp::kMaxResultLength;
+std::atomic<uint32_t> g_matchLimit = RegExp::kDefaultMatchLimit;
 
 // One form of a translated pattern, compiled, with its JIT code when there is some.
 struct Form {
@@ -24,55 +31,97 @@ struct Form {
     ~Form() { pcre2_code_free(code); }
 };
 
-// A compiled pattern and a match-data block reused by every match. `plain` serves texts without
+// A compiled pattern; nothing in it changes once it is built. `plain` serves texts without
 // white space or line terminators beyond ASCII, `unicode` (only for a pattern whose forms
 // differ) the others.
 struct Compiled {
     Form plain;
     Form unicode;
-    pcre2_match_data* data = nullptr;
     TranslatedPattern shape;         // the user's groups and how they map onto PCRE2's
     QHash<QString, uint32_t> names;  // named groups: the user's group number
-    ~Compiled() { pcre2_match_data_free(data); }
     const Form& For(QStringView text) const {
         return unicode.code && HoldsUnicodeSpaceOrLineEnd(text) ? unicode : plain;
     }
 };
 
-struct Engine {
-    pcre2_compile_context* compileContext = pcre2_compile_context_create(nullptr);
-    pcre2_compile_context* unicodeContext = pcre2_compile_context_create(nullptr);
-    pcre2_match_context* matchContext = pcre2_match_context_create(nullptr);
-    pcre2_jit_stack* stack = pcre2_jit_stack_create(32 * 1024, kSmallJitStack, nullptr);
-    QHash<QString, std::shared_ptr<Compiled>> cache;
+// The compile contexts, never changed after they are made, so every thread may compile with them.
+struct CompileContexts {
+    pcre2_compile_context* plain = pcre2_compile_context_create(nullptr);
+    pcre2_compile_context* unicode = pcre2_compile_context_create(nullptr);
 
-    Engine() {
-        if (!compileContext || !unicodeContext || !matchContext) throw std::bad_alloc();
+    CompileContexts() {
+        if (!plain || !unicode) throw std::bad_alloc();
         // CR, LF and CR LF end lines; in the form for any text also U+2028 and U+2029 (the
         // translated pattern excludes the other characters ANY counts). PCRE2's search for line
         // starts is much faster under ANYCRLF.
-        pcre2_set_newline(compileContext, PCRE2_NEWLINE_ANYCRLF);
-        pcre2_set_newline(unicodeContext, PCRE2_NEWLINE_ANY);
-        SetLimits(matchContext, RegExp::kDefaultMatchLimit);
-        if (stack) pcre2_jit_stack_assign(matchContext, nullptr, stack);
+        pcre2_set_newline(plain, PCRE2_NEWLINE_ANYCRLF);
+        pcre2_set_newline(unicode, PCRE2_NEWLINE_ANY);
     }
-    ~Engine() {
-        cache.clear();
-        pcre2_jit_stack_free(stack);
-        pcre2_match_context_free(matchContext);
-        pcre2_compile_context_free(compileContext);
-        pcre2_compile_context_free(unicodeContext);
-    }
-    static void SetLimits(pcre2_match_context* context, uint32_t matchLimit) {
-        pcre2_set_match_limit(context, matchLimit);
-        pcre2_set_depth_limit(context, matchLimit);
-        pcre2_set_heap_limit(context, kHeapLimitKiB);
+    ~CompileContexts() {
+        pcre2_compile_context_free(plain);
+        pcre2_compile_context_free(unicode);
     }
 };
 
-Engine& TheEngine() {
-    static Engine engine;
-    return engine;
+const CompileContexts& TheCompileContexts() {
+    static const CompileContexts contexts;
+    return contexts;
+}
+
+// The compiled patterns by flags and pattern. A lookup happens once per operation, not per match.
+struct PatternCache {
+    std::mutex mutex;
+    QHash<QString, std::shared_ptr<const Compiled>> entries;
+};
+
+PatternCache& ThePatternCache() {
+    static PatternCache cache;
+    return cache;
+}
+
+// A match context and the match limit it holds. The limit is applied again when SetMatchLimit
+// has changed it since.
+struct MatchContext {
+    pcre2_match_context* context = nullptr;
+    uint32_t limit = 0;
+
+    void Apply(uint32_t matchLimit) {
+        pcre2_set_match_limit(context, matchLimit);
+        pcre2_set_depth_limit(context, matchLimit);
+        pcre2_set_heap_limit(context, kHeapLimitKiB);
+        limit = matchLimit;
+    }
+    pcre2_match_context* Current() {
+        if (const uint32_t wanted = g_matchLimit.load(std::memory_order_relaxed); wanted != limit) Apply(wanted);
+        return context;
+    }
+};
+
+// What one thread's matches write: its match context (with the callout data of the pattern
+// running) and its JIT stack, kept for the thread's life.
+struct ThreadMatchState {
+    MatchContext match{pcre2_match_context_create(nullptr)};
+    pcre2_jit_stack* stack = pcre2_jit_stack_create(32 * 1024, kSmallJitStack, nullptr);
+
+    ThreadMatchState() {
+        if (!match.context) {
+            pcre2_jit_stack_free(stack);
+            throw std::bad_alloc();
+        }
+        if (stack) pcre2_jit_stack_assign(match.context, nullptr, stack);
+        match.Apply(g_matchLimit);
+    }
+    ~ThreadMatchState() {
+        pcre2_match_context_free(match.context);
+        pcre2_jit_stack_free(stack);
+    }
+    ThreadMatchState(const ThreadMatchState&) = delete;
+    ThreadMatchState& operator=(const ThreadMatchState&) = delete;
+};
+
+ThreadMatchState& ThisThreadsMatchState() {
+    thread_local ThreadMatchState state;
+    return state;
 }
 
 QString Pcre2Message(int code) {
@@ -215,36 +264,42 @@ void CompileForm(Form& form, const TranslatedPattern& shape, uint32_t options, p
     form.jit = pcre2_jit_compile(form.code, PCRE2_JIT_COMPLETE) == 0;
 }
 
-std::shared_ptr<Compiled> Compile(const QString& pattern, bool ignoreCase, bool multiline) {
-    Engine& engine = TheEngine();
+std::shared_ptr<const Compiled> Compile(const QString& pattern, bool ignoreCase, bool multiline) {
     const int flags = (ignoreCase ? 1 : 0) | (multiline ? 2 : 0);
     const QString key = QChar(u'0' + flags) + pattern;
-    if (auto hit = engine.cache.constFind(key); hit != engine.cache.constEnd()) return hit.value();
+    PatternCache& cache = ThePatternCache();
+    {
+        const std::lock_guard lock(cache.mutex);
+        if (auto hit = cache.entries.constFind(key); hit != cache.entries.constEnd()) return hit.value();
+    }
 
+    // Compiled outside the lock, so that a long compile holds up no other thread's lookups.
     uint32_t options =
         PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
     if (ignoreCase) options |= PCRE2_CASELESS;
     options |= multiline ? PCRE2_MULTILINE | PCRE2_ALT_CIRCUMFLEX : PCRE2_DOLLAR_ENDONLY;
-
+    const CompileContexts& contexts = TheCompileContexts();
     auto compiled = std::make_shared<Compiled>();
     compiled->shape = TranslatePattern(pattern, multiline, ignoreCase, false);
-    CompileForm(compiled->plain, compiled->shape, options, engine.compileContext);
+    CompileForm(compiled->plain, compiled->shape, options, contexts.plain);
     if (compiled->shape.textSensitive)
         CompileForm(
-            compiled->unicode, TranslatePattern(pattern, multiline, ignoreCase, true), options, engine.unicodeContext);
+            compiled->unicode, TranslatePattern(pattern, multiline, ignoreCase, true), options, contexts.unicode);
     ReadGroupNames(*compiled);
-    compiled->data = pcre2_match_data_create_from_pattern(compiled->plain.code, nullptr);
-    if (!compiled->data) throw std::bad_alloc();
 
-    // Patterns in use stay alive through their shared pointers when the cache is emptied.
-    if (engine.cache.size() >= kCacheLimit) engine.cache.clear();
-    engine.cache.insert(key, compiled);
+    // Patterns in use stay alive through their shared pointers when the cache is emptied. When
+    // another thread compiled the same pattern meanwhile, its copy is the one kept.
+    const std::lock_guard lock(cache.mutex);
+    if (auto hit = cache.entries.constFind(key); hit != cache.entries.constEnd()) return hit.value();
+    if (cache.entries.size() >= kCacheLimit) cache.entries.clear();
+    cache.entries.insert(key, compiled);
     return compiled;
 }
 
-// One operation's matching of one compiled pattern against one text. A match that needs more
-// JIT stack than the process keeps is retried once with a big stack, held until the operation
-// ends, so that a single huge match does not keep its memory for the rest of the session.
+// One operation's matching of one compiled pattern against one text, with match data of its
+// own and the thread's match context. A match that needs more JIT stack than the thread keeps is
+// retried once with a big stack, held until the operation ends, so that a single huge match does
+// not keep its memory for the rest of the session.
 class Matcher {
 public:
     Matcher(const RegExp& re, const QString& text)
@@ -252,9 +307,13 @@ public:
           form_(compiled_->For(text)),
           subject_(reinterpret_cast<PCRE2_SPTR>(text.utf16())),
           length_(PCRE2_SIZE(text.size())),
-          context_(TheEngine().matchContext) {}
+          context_(&ThisThreadsMatchState().match),
+          data_(pcre2_match_data_create_from_pattern(compiled_->plain.code, nullptr)) {
+        if (!data_) throw std::bad_alloc();
+    }
     ~Matcher() {
-        if (ownContext_) pcre2_match_context_free(ownContext_);
+        pcre2_match_data_free(data_);
+        pcre2_match_context_free(own_.context);
         pcre2_jit_stack_free(bigStack_);
     }
     Matcher(const Matcher&) = delete;
@@ -266,7 +325,7 @@ public:
         if (rc == PCRE2_ERROR_JIT_STACKLIMIT && !bigStack_ && UseBigStack()) rc = Run(PCRE2_SIZE(from));
         if (rc == PCRE2_ERROR_NOMATCH) return false;
         if (rc < 0) ThrowMatchFailure(rc);
-        ovector_ = pcre2_get_ovector_pointer(compiled_->data);
+        ovector_ = pcre2_get_ovector_pointer(data_);
         return true;
     }
     qsizetype Start() const { return qsizetype(ovector_[0]); }
@@ -279,7 +338,7 @@ public:
         const uint32_t n = compiled_->shape.groupNumber[g - 1];
         if (ovector_[2 * n] == PCRE2_UNSET) return false;
         if (!compiled_->shape.markers[g - 1].empty() &&
-            IsStale(*compiled_, g, ovector_, pcre2_get_ovector_count(compiled_->data)))
+            IsStale(*compiled_, g, ovector_, pcre2_get_ovector_count(data_)))
             return false;
         start = qsizetype(ovector_[2 * n]);
         end = qsizetype(ovector_[2 * n + 1]);
@@ -288,26 +347,30 @@ public:
 
 private:
     int Run(PCRE2_SIZE from) {
-        // The context is shared by every pattern: its callout data must be this one's.
-        pcre2_set_callout(context_, PatternCallout, compiled_.get());
-        return form_.jit ? pcre2_jit_match(form_.code, subject_, length_, from, 0, compiled_->data, context_)
-                         : pcre2_match(form_.code, subject_, length_, from, 0, compiled_->data, context_);
+        pcre2_match_context* context = context_->Current();
+        // The thread's context serves every pattern it matches, nested ones too: its callout
+        // data must be this one's. The callout only reads it.
+        pcre2_set_callout(context, PatternCallout, const_cast<Compiled*>(compiled_.get()));
+        return form_.jit ? pcre2_jit_match(form_.code, subject_, length_, from, 0, data_, context)
+                         : pcre2_match(form_.code, subject_, length_, from, 0, data_, context);
     }
     bool UseBigStack() {
         for (PCRE2_SIZE size : kBigJitStacks)
             if ((bigStack_ = pcre2_jit_stack_create(1024 * 1024, size, nullptr))) break;
-        if (!bigStack_ || !(ownContext_ = pcre2_match_context_copy(context_))) return false;
-        pcre2_jit_stack_assign(ownContext_, nullptr, bigStack_);
-        context_ = ownContext_;
+        if (!bigStack_ || !(own_.context = pcre2_match_context_copy(context_->context))) return false;
+        own_.limit = context_->limit;
+        pcre2_jit_stack_assign(own_.context, nullptr, bigStack_);
+        context_ = &own_;
         return true;
     }
 
-    std::shared_ptr<Compiled> compiled_;  // keeps the pattern alive while this operation runs
+    std::shared_ptr<const Compiled> compiled_;  // keeps the pattern alive while this operation runs
     const Form& form_;
     PCRE2_SPTR subject_;
     PCRE2_SIZE length_;
-    pcre2_match_context* context_;
-    pcre2_match_context* ownContext_ = nullptr;
+    MatchContext* context_;  // the thread's, or own_ once the big stack is in use
+    pcre2_match_data* data_;
+    MatchContext own_;
     pcre2_jit_stack* bigStack_ = nullptr;
     const PCRE2_SIZE* ovector_ = nullptr;
 };
@@ -438,9 +501,10 @@ void RegExp::ForEachMatch(const QString& text, const std::function<bool(int, int
 
 QString RegExp::Replace(const QString& text, const QString& replacement) const {
     CheckEngine();
-    const std::shared_ptr<Compiled> compiled = Compile(Pattern, IgnoreCase, Multiline);
+    const std::shared_ptr<const Compiled> compiled = Compile(Pattern, IgnoreCase, Multiline);
     const std::vector<ReplacementPiece> pieces = ParseReplacement(replacement, *compiled);
     const QStringView source(text);
+    const qsizetype maxLength = g_maxResultLength;
     // Hands every piece of the result to `put`, in order; false when nothing matched.
     auto walk = [&](auto&& put) {
         qsizetype copied = 0;
@@ -475,10 +539,9 @@ QString RegExp::Replace(const QString& text, const QString& replacement) const {
         if (matched) put(source.mid(copied));
         return matched;
     };
-    auto tooLarge = [] {
-        throw VbError(
-            VbErr::OutOfStringSpace,
-            QStringLiteral("The replaced text would be too large (more than %1 characters).").arg(g_maxResultLength));
+    auto tooLarge = [maxLength] {
+        throw VbError(VbErr::OutOfStringSpace,
+                      QStringLiteral("The replaced text would be too large (more than %1 characters).").arg(maxLength));
     };
 
     // "$`" and "$'" copy a part of the whole text per match, so their result can grow with the
@@ -488,7 +551,7 @@ QString RegExp::Replace(const QString& text, const QString& replacement) const {
     });
     qsizetype total = 0;
     if (wholeTextPieces && !walk([&](QStringView piece) {
-            if ((total += piece.size()) > g_maxResultLength) tooLarge();
+            if ((total += piece.size()) > maxLength) tooLarge();
         }))
         return text;
 
@@ -496,7 +559,7 @@ QString RegExp::Replace(const QString& text, const QString& replacement) const {
     try {
         out.reserve(wholeTextPieces ? total : text.size());
         if (!walk([&](QStringView piece) {
-                if (out.size() + piece.size() > g_maxResultLength) tooLarge();
+                if (out.size() + piece.size() > maxLength) tooLarge();
                 out += piece;
             }))
             return text;
@@ -516,5 +579,5 @@ void RegExp::SimulateEngineFailure(bool on) {
 }
 
 void RegExp::SetMatchLimit(uint32_t limit) {
-    Engine::SetLimits(TheEngine().matchContext, limit);
+    g_matchLimit = limit;
 }

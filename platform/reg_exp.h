@@ -16,8 +16,10 @@ struct RegMatch {
 // A regular-expression object with ECMAScript syntax over PCRE2 (16-bit, JIT). Creating one is
 // cheap: compiled patterns are cached by pattern and flags. Every failure throws VbError with a
 // description: VbErr::RegexSyntax for a pattern that does not compile, VbErr::RegexResourceLimit
-// for a match that hits an engine limit (backtracking, stack, memory). Not thread-safe: the
-// program uses it from the user-interface thread only.
+// for a match that hits an engine limit (backtracking, stack, memory). Thread-safe: any number of
+// threads may match at once, with the same pattern or different ones, each on its own objects
+// and texts (an object is not changed while another thread uses it). The test seams below take
+// effect for every thread's later operations.
 class RegExp {
 public:
     QString Pattern;
