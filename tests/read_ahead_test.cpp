@@ -7,6 +7,8 @@
 #include <QDirIterator>
 #include <QLabel>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -30,7 +32,7 @@ void PrintTo(const Observed& o, std::ostream* os) {
         << "\nextracted: " << o.extracted.size() << " chars";
 }
 
-class ReadAheadThreads : public RunTest {
+class ReadAheadEquivalence : public RunTest {
 protected:
     void TearDown() override {
         SetReadAheadWorkersForTest(-1);
@@ -110,7 +112,7 @@ protected:
     }
 };
 
-TEST_F(ReadAheadThreads, OneWorkerAndEightGiveTheSameRun) {
+TEST_F(ReadAheadEquivalence, OneWorkerAndEightGiveTheSameRun) {
     const Observed one = RunAll(1);
     // The run saw what it had to see.
     EXPECT_EQ(one.boxes.count("Scrivelmoor|Error reading " + P("fault1.txt") + "\r" + strerror(EIO)), 3);
@@ -128,25 +130,42 @@ TEST_F(ReadAheadThreads, OneWorkerAndEightGiveTheSameRun) {
     EXPECT_EQ(one.files, eight.files);
 }
 
-// Stop while a worker is still counting a file: the run ends at once and leaves nothing behind.
-TEST_F(ReadAheadThreads, StopDoesNotWaitForAWorker) {
+// Stop pressed while a worker is still busy with a file: the window goes idle without waiting
+// for it.
+TEST_F(ReadAheadEquivalence, StopDoesNotWaitForAWorker) {
     SetReadAheadWorkersForTest(2);
-    WriteFile(P("a.txt"), "cat\n");
-    // Backtracking that takes far longer than the test may wait.
-    WriteFile(P("b.txt"), QByteArray(200000, 'a'));
     for (int i = 0; i < 10; ++i) WriteFile(P(QString("c%1.txt").arg(i)), "cat\n");
-    form->RegExpFind->setChecked(true);
-    SetInputs("(a|aa)+b|cat");
-    QElapsedTimer clock;
-    QTimer::singleShot(200, form, [&] {
-        clock.start();
-        QTest::mouseClick(form->StopBtn, Qt::LeftButton);
+    WriteFile(P("slow.txt"), "cat\n");
+    std::mutex m;
+    std::condition_variable cv;
+    bool inside = false, release = false;
+    SetReadFaultForTest([&](const QString& path) {
+        if (!path.endsWith("slow.txt")) return 0;
+        std::unique_lock lock(m);
+        inside = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+        return 0;
     });
+    SetInputs("cat");
+    QTimer poll;
+    poll.callOnTimeout(form, [&] {
+        std::lock_guard lock(m);
+        if (inside && form->StopBtn->isVisible()) {
+            poll.stop();
+            QTest::mouseClick(form->StopBtn, Qt::LeftButton);
+        }
+    });
+    poll.start(5);
     const QList<SeenBox> boxes = Click(form->FindBtn);
-    const qint64 afterStop = clock.elapsed();
+    {
+        std::lock_guard lock(m);
+        EXPECT_TRUE(inside && !release) << "the run waited for the worker";
+        release = true;
+    }
+    cv.notify_all();
     ASSERT_FALSE(boxes.isEmpty());
     EXPECT_EQ(boxes[0].text, "Search operation stopped.");
-    EXPECT_LT(afterStop, 3000) << "the run waited for the worker";
     EXPECT_TRUE(form->FindBtn->isEnabled());
 }
 

@@ -18,10 +18,13 @@ public:
     QStringList histories;
     QList<MsgResult> answers;
     bool stop = false;
-    std::function<void()> onFile;  // called after each file
+    std::function<void()> onFile;   // called after each file
+    std::function<void()> onYield;  // called at each turn of the message loop
 
     void SetStatusText(const QString& text) override { statuses << text; }
-    void Yield() override {}
+    void Yield() override {
+        if (onYield) onYield();
+    }
     MsgResult ShowMessage(const QString& text, MsgIcon, MsgButtons buttons, const QString& title) override {
         messages << title + QLatin1Char('|') + text;
         if (buttons == MsgButtons::Ok) return MsgResult::Ok;
