@@ -137,7 +137,8 @@ void ScanPattern(const QString& text, const QString& find, const ScanOptions& op
 qsizetype FileScan::HeldBytes() const {
     qsizetype n = content.capacity() * qsizetype(sizeof(QChar));
     for (const PatternScan& p : patterns)
-        n += p.extracted.capacity() * qsizetype(sizeof(QChar)) + qsizetype(p.spans.first.capacity() * sizeof(MatchSpan));
+        n +=
+            p.extracted.capacity() * qsizetype(sizeof(QChar)) + qsizetype(p.spans.first.capacity() * sizeof(MatchSpan));
     return n;
 }
 
@@ -150,7 +151,16 @@ void SetReadFaultForTest(std::function<int(const QString& path)> fault) {
 }
 
 void ScanFile(const QString& path, const ScanOptions& options, TextBuffers& buffers, FileScan& out) {
-    out = FileScan();
+    // `out` may hold an earlier file's result; its list of patterns keeps its memory.
+    out.read = FileScan::Read::Read;
+    out.failure.clear();
+    out.status = {};
+    out.encoding = TextEncoding::Utf8;
+    out.empty = false;
+    out.length = 0;
+    out.content.clear();
+    out.patterns.clear();
+    out.error = nullptr;
     QString& text = buffers.text;
     out.read = ReadFileText(path, buffers.bytes, text, out.status, out.encoding, true, out.failure);
     if (out.read != FileScan::Read::Read) return;

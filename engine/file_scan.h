@@ -12,8 +12,8 @@
 // What a pass asks of each file's scan. The scan touches no window and no process-wide state,
 // so read-ahead workers run it as the window's thread does.
 struct ScanOptions {
-    QStringList finds;         // the prepared patterns; an empty one is skipped
-    QStringList reps;          // what the engine inserts for each pattern (writing pass)
+    QStringList finds;  // the prepared patterns; an empty one is skipped
+    QStringList reps;   // what the engine inserts for each pattern (writing pass)
     bool ignoreCase = false;
     bool replace = false;      // each pattern's replacement is made before the next one counts
     bool extract = false;      // collect each pattern's matched texts for the extracted-text box
@@ -35,11 +35,11 @@ struct FileScan {
     QString failure;  // a read failure's message, shown when the file's turn comes
     struct stat status {};
     TextEncoding encoding = TextEncoding::Utf8;
-    bool empty = false;                // read, and holds no text: nothing was searched
-    qsizetype length = 0;              // characters of the text (after the replacements)
-    QString content;                   // the text, with keepContent
+    bool empty = false;                 // read, and holds no text: nothing was searched
+    qsizetype length = 0;               // characters of the text (after the replacements)
+    QString content;                    // the text, with keepContent
     std::vector<PatternScan> patterns;  // the patterns done, in order
-    std::exception_ptr error;          // an engine failure that came after `patterns`
+    std::exception_ptr error;           // an engine failure that came after `patterns`
 
     // The memory the result holds for its texts.
     qsizetype HeldBytes() const;

@@ -44,7 +44,7 @@ private:
     QStringList engineReps_;  // what the engine is given to insert each of `reps_` exactly
     FileList list_;
     RunRecord record_;
-    TextBuffers buffers_;     // the run thread's own, for the files it scans itself
+    TextBuffers buffers_;  // the run thread's own, for the files it scans itself
 };
 
 // Prepares each queued pair and asks the questions, in order. False ends the run quietly (a
@@ -216,7 +216,8 @@ void FindReplaceRun::Report(const PassCounters& c, bool replaceMode) {
     if (replaceMode) {
         lastPattern = EscapeRegexChars(reps_.value(0));
         if (stopped)
-            host_.Message(QStringLiteral("Replace operation stopped. Any replacements already made will not be undone."));
+            host_.Message(
+                QStringLiteral("Replace operation stopped. Any replacements already made will not be undone."));
         QString text = status;
         if (outcome_.readOnlySkipped.value_or(0) > 0)
             text += QStringLiteral(

@@ -29,17 +29,17 @@ struct RunRequest {
     QStringList batchReps;     // parallel to batchFinds
     QList<MarkedFile> marked;  // the marked rows, for a marked-only run
 
-    bool scanSub = false;      // settings
+    bool scanSub = false;  // settings
     bool keepBackups = false;
     bool previewAll = false;
     bool showAll = false;
-    int32_t previewHits = 0;   // the most hits a block of the combined preview shows
+    int32_t previewHits = 0;  // the most hits a block of the combined preview shows
 };
 
 // What a run leaves for the program's shared values, written when it ends: a value that is not
 // set was not reached by the run.
 struct RunOutcome {
-    std::optional<QString> lastPattern;     // the pattern the single-file preview shows
+    std::optional<QString> lastPattern;      // the pattern the single-file preview shows
     std::optional<int32_t> readOnlySkipped;  // read-only files the last pass left unsaved
     std::optional<int32_t> fileListCount;    // files the builder listed
 };

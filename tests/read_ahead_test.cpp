@@ -27,8 +27,10 @@ struct Observed {
 };
 
 void PrintTo(const Observed& o, std::ostream* os) {
-    *os << "rows:\n" << o.rows.join("\n").toStdString() << "\nboxes:\n" << o.boxes.join("\n").toStdString()
-        << "\nstatus: " << o.status.toStdString() << "\npreview: " << o.preview.size() << " chars"
+    *os << "rows:\n"
+        << o.rows.join("\n").toStdString() << "\nboxes:\n"
+        << o.boxes.join("\n").toStdString() << "\nstatus: " << o.status.toStdString()
+        << "\npreview: " << o.preview.size() << " chars"
         << "\nextracted: " << o.extracted.size() << " chars";
 }
 
@@ -67,7 +69,10 @@ protected:
         QTreeWidget* list = form->ListView1;
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* row = list->topLevelItem(i);
-            o.rows << QStringList{row->text(0), row->text(1), row->text(2), row->text(3),
+            o.rows << QStringList{row->text(0),
+                                  row->text(1),
+                                  row->text(2),
+                                  row->text(3),
                                   row->data(0, kResultTagRole).toString()}
                           .join("|");
         }
@@ -116,7 +121,8 @@ TEST_F(ReadAheadEquivalence, OneWorkerAndEightGiveTheSameRun) {
     const Observed one = RunAll(1);
     // The run saw what it had to see.
     EXPECT_EQ(one.boxes.count("Scrivelmoor|Error reading " + P("fault1.txt") + "\r" + strerror(EIO)), 3);
-    EXPECT_TRUE(one.preview.contains(P("large.txt") + "  (41 Found - 3 Shown)")) << one.preview.left(2000).toStdString();
+    EXPECT_TRUE(one.preview.contains(P("large.txt") + "  (41 Found - 3 Shown)"))
+        << one.preview.left(2000).toStdString();
     EXPECT_TRUE(one.boxes.last().contains("Warning! 1 of the above file(s) were Read-Only"));
     EXPECT_EQ(one.files.value("ro.txt"), "read-only cat\n");
     EXPECT_EQ(one.files.value("d1/f1.txt"), "line one\r\na bird and a bird\r\n");

@@ -69,8 +69,7 @@ TEST_F(HeadlessRun, ReplaceAsksThenRewritesAndReports) {
     const RunOutcome o = RunFindReplace(host, r);
     ASSERT_EQ(host.messages.size(), 2) << host.messages.join("\n").toStdString();
     EXPECT_EQ(host.messages[0], "Scrivelmoor|Replace 3 occurences in 2 file(s) ?");
-    EXPECT_EQ(host.messages[1],
-              "Replace Operation Complete|3 files processed, 3 occurences changed in 2 file(s)");
+    EXPECT_EQ(host.messages[1], "Replace Operation Complete|3 files processed, 3 occurences changed in 2 file(s)");
     EXPECT_EQ(Read("a.txt"), "one dog\r\ntwo dogs\r\n");
     EXPECT_EQ(Read("sub/c.txt"), "Cat and dog\n");
     EXPECT_EQ(Read("skip.csv"), "cat\n");

@@ -12,6 +12,7 @@
 #include "platform/vb_color.h"
 #include "ui/main/extract_form.h"
 #include "ui/main/rep_form.h"
+#include "ui/main/result_item.h"
 #include "ui/main/result_list.h"
 #include <QAction>
 #include <QCheckBox>
@@ -27,8 +28,10 @@ constexpr qint64 kRowFlushIntervalMs = 250;
 }  // namespace
 
 MainWindowRunHost::MainWindowRunHost(RepForm& form) : form_(form) {
-    boldFont_ = form_.ListView1->font();
-    boldFont_.setBold(true);
+    rowLook_.icon = form_.ImageList1->ListImage(1);
+    rowLook_.nameFont = form_.ListView1->font();
+    rowLook_.nameFont.setBold(true);
+    rowLook_.countBrush = QBrush(VbColor(kMatchesColor));
 }
 
 void MainWindowRunHost::SetStatusText(const QString& text) {
@@ -39,8 +42,7 @@ void MainWindowRunHost::Yield() {
     YieldThrottled();
 }
 
-MsgResult MainWindowRunHost::ShowMessage(const QString& text, MsgIcon icon, MsgButtons buttons,
-                                         const QString& title) {
+MsgResult MainWindowRunHost::ShowMessage(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) {
     return MsgBox(text, icon, buttons, title);
 }
 
@@ -146,12 +148,9 @@ int MainWindowRunHost::ResultCount() const {
 }
 
 void MainWindowRunHost::AddResultRow(const ResultRow& row) {
-    auto* item = new QTreeWidgetItem(
-        {row.FileName, row.Folder, QString::number(row.Matches), QString::number(row.FileSize), row.Modified});
-    item->setIcon(0, form_.ImageList1->ListImage(1));
-    item->setFont(0, boldFont_);
-    static const QBrush matchesBrush(VbColor(kMatchesColor));
-    item->setForeground(2, matchesBrush);
+    auto* item = new ResultItem(
+        {row.FileName, row.Folder, QString::number(row.Matches), QString::number(row.FileSize), row.Modified},
+        rowLook_);
     item->setData(0, kResultTagRole, row.Tag);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, row.Marked ? Qt::Checked : Qt::Unchecked);

@@ -2,7 +2,7 @@
 #include "engine/run_host.h"
 #include "engine/run_request.h"
 #include <QElapsedTimer>
-#include <QFont>
+#include "ui/main/result_item.h"
 #include <QList>
 
 class QTreeWidgetItem;
@@ -58,5 +58,5 @@ private:
     RepForm& form_;
     QList<QTreeWidgetItem*> pendingRows_;
     QElapsedTimer lastFlush_;
-    QFont boldFont_;
+    ResultItem::Look rowLook_;  // shared by every row of the list
 };
