@@ -112,24 +112,38 @@ std::exception_ptr NamingFile(const VbError& e, const QString& path) {
 }
 
 // Counts one pattern's matches as the pass asks: with the matched texts for Extract (whose
-// failures pass on), with the first positions for the combined preview, or only their number
-// (where, as in CountMatches, only an engine limit is a failure).
-void ScanPattern(const QString& text, const QString& find, const ScanOptions& options, PatternScan& out) {
-    if (!options.extract && options.keepSpans <= 0) {
+// failures pass on), with the combined preview's block laid out, or only their number (where,
+// as in CountMatches, only an engine limit is a failure).
+void ScanPattern(const QString& path, const QString& text, const QString& find, const ScanOptions& options,
+                 PatternScan& out) {
+    if (!options.extract && !options.blocks) {
         out.count = CountMatches(text, find, options.ignoreCase);
         return;
     }
-    QString* block = options.extract ? &out.extracted : nullptr;
-    std::vector<MatchSpan>* spans = options.keepSpans > 0 ? &out.spans.first : nullptr;
+    QString* extracted = options.extract ? &out.extracted : nullptr;
+    thread_local std::vector<MatchSpan> shown;  // the hits the block shows
+    shown.clear();
+    const int32_t keep = options.blocks ? std::max(options.blockHits, 0) : 0;
     try {
-        out.count = CollectMatches(text, find, options.ignoreCase, block, spans, options.keepSpans);
+        out.count = CollectMatches(text, find, options.ignoreCase, extracted, &shown, keep);
     } catch (const VbError& e) {
         if (options.extract || e.Number == VbErr::RegexResourceLimit) throw;
         out.count = 0;
         out.extracted.clear();
-        out.spans.first.clear();
+        shown.clear();
     }
-    out.spans.count = out.count;
+    if (!options.blocks) return;
+    try {
+        BlockSink sink(out.block);
+        sink.Put(CombinedHeader(path, out.count, options.blockHits), PieceLook::Header);
+        LayOutHits(text, shown, 1, std::min<int64_t>(options.blockHits, out.count), options.layout, sink);
+    } catch (const VbError& e) {
+        out.block = PreviewBlock();
+        out.blockError = NamingFile(e, path);
+    } catch (...) {
+        out.block = PreviewBlock();
+        out.blockError = std::current_exception();
+    }
 }
 
 }  // namespace
@@ -137,8 +151,8 @@ void ScanPattern(const QString& text, const QString& find, const ScanOptions& op
 qsizetype FileScan::HeldBytes() const {
     qsizetype n = content.capacity() * qsizetype(sizeof(QChar));
     for (const PatternScan& p : patterns)
-        n +=
-            p.extracted.capacity() * qsizetype(sizeof(QChar)) + qsizetype(p.spans.first.capacity() * sizeof(MatchSpan));
+        n += (p.extracted.capacity() + p.block.text.capacity()) * qsizetype(sizeof(QChar)) +
+             qsizetype(p.block.runs.capacity() * sizeof(p.block.runs[0]));
     return n;
 }
 
@@ -174,7 +188,7 @@ void ScanFile(const QString& path, const ScanOptions& options, TextBuffers& buff
             const QString& find = options.finds[j];
             if (find.isEmpty()) continue;
             PatternScan scan;
-            ScanPattern(text, find, options, scan);
+            ScanPattern(path, text, find, options, scan);
             if (options.replace) text = RegexReplace(text, options.reps.value(j), find, options.ignoreCase);
             out.patterns.push_back(std::move(scan));
         }

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/match_spans.h"
+#include "engine/preview_layout.h"
 #include "platform/text_codec.h"
 #include <QByteArray>
 #include <QString>
@@ -17,15 +17,18 @@ struct ScanOptions {
     bool ignoreCase = false;
     bool replace = false;      // each pattern's replacement is made before the next one counts
     bool extract = false;      // collect each pattern's matched texts for the extracted-text box
-    int32_t keepSpans = 0;     // > 0: keep the first keepSpans matches of each pattern (combined preview)
+    bool blocks = false;       // lay out each pattern's block of the combined preview,
+    int32_t blockHits = 0;     // with at most this many hits
+    PreviewLayout layout;      // how the blocks are laid out
     bool keepContent = false;  // hand the text over with the result
 };
 
 // One pattern's result in one file.
 struct PatternScan {
     int32_t count = 0;
-    QString extracted;  // every matched text followed by CR LF (extract only)
-    MatchSpans spans;   // the first matches (keepSpans only)
+    QString extracted;              // every matched text followed by CR LF (extract only)
+    PreviewBlock block;             // the combined preview's block (blockHits only)
+    std::exception_ptr blockError;  // laying the block out failed: the failure it passes on
 };
 
 // One file's result, taken up later by the window's thread in list order.

@@ -119,8 +119,10 @@ ScanOptions FindReplaceRun::OptionsFor(bool writingPass) const {
     o.replace = writingPass;
     o.extract = request_.extractMode;
     const bool combined = request_.previewAll && !writingPass;
-    o.keepSpans = combined ? std::max(request_.previewHits, 0) : 0;
-    o.keepContent = combined || writingPass;
+    o.blocks = combined;
+    o.blockHits = request_.previewHits;
+    o.layout = request_.previewLayout;
+    o.keepContent = writingPass;
     return o;
 }
 

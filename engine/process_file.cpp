@@ -68,8 +68,10 @@ int32_t ProcessFile(FileRun& run, const QString& Path, FileScan& Scan, bool DoRe
         const PatternScan& p = Scan.patterns[size_t(done++)];
         hits += p.count;
         if (request.extractMode && p.count > 0) host.AppendExtracted(p.extracted);
-        if (!DoReplace && request.previewAll && hits > 0)
-            host.RenderCombinedBlock(Scan.content, Path, run.finds[j], ignoreCase, p.spans);
+        if (!DoReplace && request.previewAll && hits > 0) {
+            if (p.blockError) std::rethrow_exception(p.blockError);
+            host.RenderCombinedBlock(Path, p.count, p.block);
+        }
     }
     if (Scan.error) std::rethrow_exception(Scan.error);
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/match_spans.h"
+#include "engine/preview_layout.h"
 #include "engine/result_row.h"
 #include "platform/ui_sink.h"
 #include <QString>
@@ -27,10 +27,9 @@ public:
     virtual int ResultCount() const = 0;
     virtual void AddResultRow(const ResultRow& row) = 0;
 
-    // Combined preview: appends a file's block for one pattern; `matches` holds its count and at
-    // least the first hits the block shows.
-    virtual void RenderCombinedBlock(const QString& content, const QString& path, const QString& pattern,
-                                     bool ignoreCase, const MatchSpans& matches) = 0;
+    // Combined preview: appends a file's block for one pattern, laid out ahead; the file holds
+    // `count` hits of it.
+    virtual void RenderCombinedBlock(const QString& path, int64_t count, const PreviewBlock& block) = 0;
     virtual int32_t PreviewCaret() const = 0;
 
     // Extract: one file's matched texts for one pattern, for the end of the extracted text.

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/preview_layout.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,7 @@ struct RunRequest {
     bool previewAll = false;
     bool showAll = false;
     int32_t previewHits = 0;  // the most hits a block of the combined preview shows
+    PreviewLayout previewLayout;
 };
 
 // What a run leaves for the program's shared values, written when it ends: a value that is not

@@ -240,6 +240,39 @@ void RichTextBox::SetSelText(const QString& text) {
     RequestSync(true);
 }
 
+void RichTextBox::AppendStyled(const QString& text, const std::vector<StyledRun>& runs) {
+    auto endOf = [&](size_t r) { return r + 1 < runs.size() ? runs[r + 1].start : int(text.size()); };
+    if (anchor_ != caret_ || caret_ != Length()) {
+        for (size_t r = 0; r < runs.size(); ++r) {
+            SetSelColor(QColor::fromRgb(runs[r].color));
+            SetSelBold(runs[r].bold);
+            SetSelText(text.mid(runs[r].start, endOf(r) - runs[r].start));
+        }
+        return;
+    }
+    if (qsizetype(Length()) + text.size() > INT_MAX) throw VbError(VbErr::OutOfMemory);
+    const int base = Length();
+    text_.resize(base + text.size());
+    std::memcpy(text_.data() + base, text.constData(), size_t(text.size()) * sizeof(QChar));
+    const QChar* s = text_.constData();
+    if (!text.isEmpty() && lineStarts_.back() == base && base > 0 && s[base - 1] == u'\r' && s[base] == u'\n')
+        lineStarts_.pop_back();  // the CR at the old end now has its LF
+    for (size_t r = 0; r < runs.size(); ++r) {
+        insertIndex_ = WithBold(WithColor(insertIndex_, runs[r].color), runs[r].bold);
+        const int from = base + runs[r].start, to = base + endOf(r);
+        if (from == to) continue;
+        const FormatEntry& format = *formats_[size_t(insertIndex_)];
+        if (runs_.empty() || runs_.back().format != insertIndex_) {
+            runs_.push_back({from, insertIndex_});
+            IncludeMetrics(format);
+        }
+        Scan(from, to, format, true);
+    }
+    anchor_ = caret_ = Length();
+    column_ = -1;
+    RequestSync(true);
+}
+
 // Appending, the common case: nothing before the end is touched.
 void RichTextBox::Append(const QString& text) {
     if (text.isEmpty()) return;

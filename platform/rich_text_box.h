@@ -64,6 +64,16 @@ public:
     // Replaces the selection (or inserts at the caret) with `text` in the insertion format; the
     // caret then stands after it and is scrolled into view when the event loop next runs.
     void SetSelText(const QString& text);
+    // A piece of `text` from its start to the next one's, in its own colour and weight.
+    struct StyledRun {
+        int start;
+        QRgb color;
+        bool bold;
+    };
+    // Appends `text` at the end in its runs, as SetSelColor, SetSelBold and SetSelText of each
+    // piece in turn at the end would; the caret ends after it. With the caret elsewhere or a
+    // selection, the pieces go in one by one.
+    void AppendStyled(const QString& text, const std::vector<StyledRun>& runs);
 
     void SetSelColor(const QColor& color);
     void SetSelBold(bool bold);

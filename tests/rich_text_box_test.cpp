@@ -119,6 +119,51 @@ TEST_F(RichTextBoxTest, AppendedPiecesKeepTheirFormats) {
     }
 }
 
+// A block appended whole ends as the same pieces appended one by one would: text, runs, line
+// starts, caret and insertion format, also when the box ends in a CR that the block's LF
+// completes, when pieces of one look follow each other, and when the caret is not at the end.
+TEST_F(RichTextBoxTest, AStyledBlockIsThePiecesAppendedOneByOne) {
+    const QList<Piece> block = {{QStringLiteral("\nhead\r\n"), kBlue, true},
+                                {QStringLiteral("plain "), kBlack, false},
+                                {QStringLiteral("more\r"), kBlack, false},
+                                {QStringLiteral("\nHIT"), kRed, true},
+                                {QStringLiteral(" tail\r\n\r\n"), kBlack, false}};
+    struct Case {
+        QString before;
+        int caret;  // -1: at the end
+    };
+    for (const Case& c : {Case{"", -1}, Case{"ends in CR\r", -1}, Case{"two\r\nlines", -1}, Case{"caret inside", 3}}) {
+        RichTextBox piecewise, whole;
+        for (RichTextBox* b : {&piecewise, &whole}) {
+            b->SetFontName(QStringLiteral("Arial"));
+            b->SetFontSize(10);
+            AppendPieces(*b, {{c.before, kBlack, false}});
+            if (c.caret >= 0) b->SetSelStart(c.caret);
+        }
+        QString text;
+        std::vector<RichTextBox::StyledRun> runs;
+        for (const Piece& p : block) {
+            runs.push_back({int(text.size()), p.color.rgb(), p.bold});
+            text += p.text;
+            piecewise.SetSelColor(p.color);
+            piecewise.SetSelBold(p.bold);
+            piecewise.SetSelText(p.text);
+        }
+        whole.AppendStyled(text, runs);
+        const std::string name = c.before.toStdString();
+        EXPECT_EQ(whole.Text(), piecewise.Text()) << name;
+        EXPECT_EQ(Runs(whole), Runs(piecewise)) << name;
+        EXPECT_EQ(whole.LineCount(), int(ReferenceLineStarts(whole.Text()).size())) << name;
+        for (int p = 0; p <= whole.Text().size(); ++p)
+            ASSERT_EQ(whole.GetLineFromChar(p), piecewise.GetLineFromChar(p)) << name << " at " << p;
+        EXPECT_EQ(whole.SelStart(), piecewise.SelStart()) << name;
+        EXPECT_EQ(whole.SelLength(), 0) << name;
+        whole.SetSelText(QStringLiteral("x"));
+        piecewise.SetSelText(QStringLiteral("x"));
+        EXPECT_EQ(Runs(whole), Runs(piecewise)) << "the next insertion takes the last piece's look: " << name;
+    }
+}
+
 TEST_F(RichTextBoxTest, KeepsItsOwnCopyOfTextThatItDoesNotOwn) {
     // A piece handed over as a view of the caller's buffer, into an empty box.
     QString source = QStringLiteral("ab") + u'c';  // a buffer of its own, written in place below

@@ -36,6 +36,7 @@ protected:
         r.filter = QStringLiteral("*.txt");
         r.scanSub = true;
         r.previewHits = 100;
+        r.previewLayout = {25, 50, false};
         return r;
     }
 
@@ -55,7 +56,8 @@ TEST_F(HeadlessRun, FindListsTheFilesWithHitsAndReportsThroughTheHost) {
         EXPECT_EQ(rows, QStringList({root + "a.txt 2 19", root + "sub/c.txt 2 12"})) << workers;
         EXPECT_EQ(host.statuses.last(), "3 files processed, 4 occurences found in 2 file(s)");
         EXPECT_TRUE(host.messages.isEmpty()) << host.messages.join("\n").toStdString();
-        EXPECT_TRUE(host.preview.contains(root + "a.txt /cat/i 2: cat cat\n"));
+        EXPECT_TRUE(host.preview.contains(root + "a.txt  (2 Found)\r\none [cat]\r\ntwo [cat]s\r\n\r\n"))
+            << host.preview.toStdString();
         EXPECT_EQ(o.lastPattern, QString("cat"));
         EXPECT_EQ(o.fileListCount, 3);
     }
@@ -110,6 +112,24 @@ TEST_F(HeadlessRun, StopEndsTheRunAtTheNextFile) {
     RunFindReplace(host, r);
     EXPECT_EQ(host.rows.size(), 5);
     EXPECT_TRUE(host.messages.contains("Scrivelmoor|Search operation stopped."));
+}
+
+// A combined block laid out by a worker with a setting it cannot use fails when the window
+// reaches its file, as drawing it there would, and the report names the file.
+TEST_F(HeadlessRun, ACombinedBlockThatCannotBeLaidOutEndsTheRunNamingTheFile) {
+    for (int workers : {0, 2}) {
+        SetReadAheadWorkersForTest(workers);
+        RecordingHost host;
+        RunRequest r = Request("cat");
+        r.startDir = root + "sub/";
+        r.previewAll = true;
+        r.previewLayout.endPrev = -1;
+        RunFindReplace(host, r);
+        ASSERT_EQ(host.messages.size(), 1) << workers;
+        EXPECT_TRUE(host.messages[0].startsWith("Scrivelmoor|Error in Find/Replace process!\r\n")) << workers;
+        EXPECT_TRUE(host.messages[0].endsWith(" (in " + root + "sub/c.txt)")) << host.messages[0].toStdString();
+        EXPECT_TRUE(host.rows.isEmpty());
+    }
 }
 
 TEST_F(HeadlessRun, BadInputsEndTheRunWithTheirMessage) {

@@ -95,6 +95,7 @@ protected:
         r.filter = QStringLiteral("*.txt");
         r.scanSub = true;
         r.previewHits = 3;  // blocks of the large file show fewer hits than it has
+        r.previewLayout = {25, 50, false};
 
         r.findText = QStringLiteral("cat");
         r.previewAll = true;
@@ -134,7 +135,7 @@ TEST_F(ReadAheadThreads, OneWorkerAndEightGiveTheSameRun) {
     // The run saw what it had to see.
     const QString fault = "Scrivelmoor|Error reading " + root + "fault1.txt\r" + QString::fromLocal8Bit(strerror(EIO));
     EXPECT_EQ(one.messages.count(fault), 3);
-    EXPECT_TRUE(one.preview.contains(root + "large.txt /cat/i 41: cat cat cat\n"));
+    EXPECT_TRUE(one.preview.contains(root + "large.txt  (41 Found - 3 Shown)\r\nhere a [cat] sits\r\n"));
     EXPECT_TRUE(one.messages.last().contains("Warning! 1 of the above file(s) were Read-Only"));
     EXPECT_EQ(one.files.value("ro.txt"), "read-only cat\n");
     EXPECT_EQ(one.files.value("d1/f1.txt"), "line one\r\na bird and a bird\r\n");

@@ -13,7 +13,7 @@ public:
     QStringList statuses;
     QStringList messages;  // "title|text"
     QList<ResultRow> rows;
-    QString preview;    // the combined blocks, one line per block and its hits
+    QString preview;    // the combined blocks
     QString extracted;  // the extracted texts, as appended
     QStringList histories;
     QList<MsgResult> answers;
@@ -38,11 +38,14 @@ public:
     void ClearResults() override { rows.clear(); }
     int ResultCount() const override { return int(rows.size()); }
     void AddResultRow(const ResultRow& row) override { rows << row; }
-    void RenderCombinedBlock(const QString& content, const QString& path, const QString& pattern, bool ignoreCase,
-                             const MatchSpans& matches) override {
-        preview += QStringLiteral("%1 /%2/%3 %4:").arg(path, pattern).arg(ignoreCase ? "i" : "").arg(matches.count);
-        for (const MatchSpan& m : matches.first) preview += QLatin1Char(' ') + content.mid(m.start, m.length);
-        preview += QLatin1Char('\n');
+    // The blocks as their text, with each match in brackets.
+    void RenderCombinedBlock(const QString&, int64_t, const PreviewBlock& block) override {
+        for (size_t r = 0; r < block.runs.size(); ++r) {
+            const int from = block.runs[r].first;
+            const int to = r + 1 < block.runs.size() ? block.runs[r + 1].first : int(block.text.size());
+            const QString piece = block.text.mid(from, to - from);
+            preview += block.runs[r].second == PieceLook::Match ? QLatin1Char('[') + piece + QLatin1Char(']') : piece;
+        }
     }
     int32_t PreviewCaret() const override { return int32_t(preview.size()); }
     void AppendExtracted(const QString& block) override { extracted += block; }

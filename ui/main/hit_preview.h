@@ -1,15 +1,12 @@
 #pragma once
 #include "engine/match_spans.h"
+#include "engine/preview_layout.h"
 #include <QString>
 #include <QStringView>
 #include <cstdint>
 #include <optional>
 
 class RepForm;
-
-// With `FromEnd` on, the characters after the last CR or LF of `Text`; off, the characters before
-// the first one; `Text` itself when it holds neither.
-QStringView ClipToLine(QStringView Text, bool FromEnd);
 
 // The hit preview of the main window's rich-text box: the single-file page of the selected row
 // and the combined blocks that a run appends. Every drawing reads the settings afresh and runs
@@ -25,9 +22,8 @@ public:
     // Sensitive" box's present state.
     void RenderPreview(const QString& Content, const QString& Path, const QString& Pattern, bool Combined,
                        std::optional<bool> IgnoreCase = std::nullopt);
-    // A combined block whose matches are known (see RepForm::RenderCombinedBlock).
-    void RenderCombinedBlock(const QString& Content, const QString& Path, const QString& Pattern, bool IgnoreCase,
-                             const MatchSpans& Matches);
+    // A combined block laid out ahead (see RepForm::RenderCombinedBlock).
+    void RenderCombinedBlock(const QString& Path, int64_t Count, const PreviewBlock& Block);
 
     // Ends a drawing that is yielding; it leaves the box as it stands, enabled.
     void StopDrawing() { ++drawing_; }
@@ -39,9 +35,8 @@ public:
 private:
     using Hit = MatchSpan;
     // False when a newer drawing started while this one yielded; it then leaves the box alone.
-    // `known`, when given, holds the matches instead of a scan of Content.
     bool Draw(const QString& Content, const QString& Path, const QString& Pattern, bool Combined, bool IgnoreCase,
-              uint64_t mine, const MatchSpans* known = nullptr);
+              uint64_t mine);
     void TurnPage(int64_t step);
 
     RepForm& form_;

@@ -81,6 +81,7 @@ RunRequest MainWindowRunHost::MakeRequest(bool replaceMode, bool markedOnly, boo
     r.previewAll = s.PreviewAll;
     r.showAll = s.ShowAll;
     r.previewHits = s.LinePrev;
+    r.previewLayout = {s.EndPrev, s.MidPrev, s.ShowLineNos};
     return r;
 }
 
@@ -169,9 +170,8 @@ void MainWindowRunHost::FlushRows() {
     lastFlush_.restart();
 }
 
-void MainWindowRunHost::RenderCombinedBlock(const QString& content, const QString& path, const QString& pattern,
-                                            bool ignoreCase, const MatchSpans& matches) {
-    form_.RenderCombinedBlock(content, path, pattern, ignoreCase, matches);
+void MainWindowRunHost::RenderCombinedBlock(const QString& path, int64_t count, const PreviewBlock& block) {
+    form_.RenderCombinedBlock(path, count, block);
 }
 
 void MainWindowRunHost::AppendExtracted(const QString& block) {

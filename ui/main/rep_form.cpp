@@ -609,9 +609,8 @@ void RepForm::RenderPreview(const QString& Content, const QString& Path, const Q
     preview_->RenderPreview(Content, Path, Pattern, Combined, IgnoreCase);
 }
 
-void RepForm::RenderCombinedBlock(const QString& Content, const QString& Path, const QString& Pattern, bool IgnoreCase,
-                                  const MatchSpans& Matches) {
-    preview_->RenderCombinedBlock(Content, Path, Pattern, IgnoreCase, Matches);
+void RepForm::RenderCombinedBlock(const QString& Path, int64_t Count, const PreviewBlock& Block) {
+    preview_->RenderCombinedBlock(Path, Count, Block);
 }
 
 void RepForm::LineBackButton_Click() {

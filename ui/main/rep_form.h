@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/match_spans.h"
+#include "engine/preview_layout.h"
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
@@ -65,10 +65,8 @@ public:
     // IgnoreCase: as the run matched; unset, the "Case Sensitive" box's present state.
     void RenderPreview(const QString& Content, const QString& Path, const QString& Pattern, bool Combined,
                        std::optional<bool> IgnoreCase = std::nullopt);
-    // A combined block whose matches the run has already found: their count and at least the
-    // first ones the block shows.
-    void RenderCombinedBlock(const QString& Content, const QString& Path, const QString& Pattern, bool IgnoreCase,
-                             const MatchSpans& Matches);
+    // A combined block that the run has laid out ahead, for a file with Count hits.
+    void RenderCombinedBlock(const QString& Path, int64_t Count, const PreviewBlock& Block);
     // A run is in progress.
     bool RunBusy() const { return runBusy_; }
 
