@@ -138,6 +138,12 @@ QString LiteralReplacement(const QString& Text) {
     return out.replace(QLatin1Char('$'), QStringLiteral("$$"));
 }
 
+void PrepareRegex(const QString& Pattern, bool IgnoreCase) {
+    try {
+        (void)PrimitiveRegExp(Pattern, IgnoreCase, true).CountMatches(QString());
+    } catch (const std::exception&) {}
+}
+
 bool IsValidRegex(const QString& Pattern) {
     try {
         (void)PrimitiveRegExp(Pattern, true, false).Execute(QStringLiteral("test string"));

@@ -28,6 +28,10 @@ QString RegexReplace(const QString& Text, const QString& Replacement, const QStr
 // The replacement that makes RegexReplace insert `Text` exactly as it reads: every "$" doubled.
 QString LiteralReplacement(const QString& Text);
 
+// Compiles the pattern as the primitives above use it into the shared cache, so that threads that
+// start matching later share the one compiled form. Failures are left to the matching.
+void PrepareRegex(const QString& Pattern, bool IgnoreCase);
+
 // True when the pattern executes on "test string" without failure.
 bool IsValidRegex(const QString& Pattern);
 

@@ -137,7 +137,12 @@ void FindReplaceRun::RunPass(bool writingPass, PassCounters& c) {
     const ScanOptions options = OptionsFor(writingPass);
     const int workers = writingPass ? 0 : ReadAheadWorkerCount();
     std::unique_ptr<ReadAhead> ahead;
-    if (workers > 0) ahead = std::make_unique<ReadAhead>(list, options, workers);
+    if (workers > 0) {
+        // Each pattern is compiled once, here, and its compiled form shared by the workers.
+        for (const QString& find : finds_)
+            if (!find.isEmpty()) PrepareRegex(find, options.ignoreCase);
+        ahead = std::make_unique<ReadAhead>(list, options, workers);
+    }
     auto keepWaiting = [this] {
         host_.Yield();
         return !host_.StopRequested();
