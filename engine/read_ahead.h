@@ -17,7 +17,8 @@ void SetReadAheadWorkersForTest(int n);
 // that one is scanning is abandoned, not waited for.
 class ReadAhead {
 public:
-    static constexpr int kFilesPerWorker = 4;
+    // Files far enough ahead that one slow file does not leave every other worker waiting.
+    static constexpr int kFilesPerWorker = 32;
     static constexpr qsizetype kHeldBytes = qsizetype(64) << 20;
 
     ReadAhead(const FileList& list, const ScanOptions& options, int workers);
