@@ -11,6 +11,7 @@ namespace {
 std::atomic<int> g_workersForTest{-1};
 constexpr auto kWaitSlice = std::chrono::milliseconds(10);
 constexpr int kSpins = 200;
+constexpr qsizetype kKeptInSlot = qsizetype(1) << 20;
 }  // namespace
 
 int ReadAheadWorkerCount() {
@@ -33,6 +34,7 @@ struct ReadAhead::State {
     struct Slot {
         std::atomic<int> ready{-1};  // the entry whose result the slot holds
         FileScan scan;
+        qsizetype held = 0;  // scan.HeldBytes(), counted once by the worker
     };
 
     // The list's entries, shared with the caller's copy, never written here.
@@ -48,6 +50,7 @@ struct ReadAhead::State {
     std::atomic<int> taken{0};            // entries handed to the taker
     std::atomic<qsizetype> heldBytes{0};  // memory held by ready results
     std::atomic<bool> cancelled{false};
+    qsizetype lastTakenHeld = 0;  // the taker's: what its last result held
 
     std::mutex mutex;
     std::condition_variable workWanted;  // room ahead, or cancelled
@@ -89,7 +92,8 @@ struct ReadAhead::State {
         for (int k; (k = Claim()) >= 0;) {
             Slot& slot = ring[size_t(k) % size_t(ringSize)];
             ScanFile(dirs.at(dirIdx.at(k)) + names.at(k), options, buffers, slot.scan);
-            heldBytes += slot.scan.HeldBytes();
+            slot.held = slot.scan.HeldBytes();
+            heldBytes += slot.held;
             slot.ready.store(k);
             if (takerWaiting.load() && k == taken.load()) {
                 std::lock_guard lock(mutex);
@@ -148,12 +152,16 @@ bool ReadAhead::Take(int index, FileScan& out, const std::function<bool()>& keep
         }
         if (!ready && !keepWaiting()) return false;
     }
-    s.heldBytes -= slot.scan.HeldBytes();
-    // The taker's last result goes back into the slot, so that its buffers serve again.
-    // Its texts are let go here, so that no slot holds a file's text for longer than its turn.
+    s.heldBytes -= slot.held;
+    // The taker's last result goes back into the slot, so that the worker that scans into it next
+    // reuses or frees its memory on its own thread. A large one is let go here at once, so that no
+    // slot holds much memory beyond the bound.
     std::swap(out, slot.scan);
-    slot.scan.content = QString();
-    slot.scan.patterns.clear();
+    std::swap(s.lastTakenHeld, slot.held);
+    if (slot.held > kKeptInSlot) {
+        slot.scan.content = QString();
+        slot.scan.patterns.clear();
+    }
     slot.ready.store(-1);
     s.taken.store(index + 1);
     s.WakeWorkers(false);

@@ -257,8 +257,23 @@ void RichTextBox::AppendStyled(const QString& text, const std::vector<StyledRun>
     const QChar* s = text_.constData();
     if (!text.isEmpty() && lineStarts_.back() == base && base > 0 && s[base - 1] == u'\r' && s[base] == u'\n')
         lineStarts_.pop_back();  // the CR at the old end now has its LF
+    // Every run sets both colour and weight, so a look's format is the same wherever it recurs.
+    struct Derived {
+        QRgb color;
+        bool bold;
+        int index;
+    };
+    std::vector<Derived> looks;
     for (size_t r = 0; r < runs.size(); ++r) {
-        insertIndex_ = WithBold(WithColor(insertIndex_, runs[r].color), runs[r].bold);
+        const auto known = std::find_if(looks.begin(), looks.end(), [&](const Derived& d) {
+            return d.color == runs[r].color && d.bold == runs[r].bold;
+        });
+        if (known != looks.end()) {
+            insertIndex_ = known->index;
+        } else {
+            insertIndex_ = WithBold(WithColor(insertIndex_, runs[r].color), runs[r].bold);
+            looks.push_back({runs[r].color, runs[r].bold, insertIndex_});
+        }
         const int from = base + runs[r].start, to = base + endOf(r);
         if (from == to) continue;
         const FormatEntry& format = *formats_[size_t(insertIndex_)];

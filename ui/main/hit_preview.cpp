@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QTreeWidget>
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace {
@@ -131,12 +132,14 @@ void HitPreview::RenderCombinedBlock(const QString& Path, int64_t Count, const P
     form_.PageFirstHit = 1;
     form_.PageLastHit = Count > shown ? shown : ClampToInt32(Count);
     (void)Path;  // the block's header names it
-    std::vector<RichTextBox::StyledRun> runs;
-    runs.reserve(Block.runs.size());
-    for (const auto& [start, look] : Block.runs) {
-        const Look& l = LookOf(look);
-        runs.push_back({start, l.color.rgb(), l.bold});
-    }
+    static const auto kRgb = [] {
+        std::array<QRgb, 5> rgb{};
+        for (int k = 0; k < 5; ++k) rgb[size_t(k)] = LookOf(PieceLook(k)).color.rgb();
+        return rgb;
+    }();
+    thread_local std::vector<RichTextBox::StyledRun> runs;  // keeps its memory from block to block
+    runs.clear();
+    for (const auto& [start, look] : Block.runs) runs.push_back({start, kRgb[size_t(look)], LookOf(look).bold});
     form_.RTB1->AppendStyled(Block.text, runs);
 }
 
