@@ -185,6 +185,28 @@ TEST_F(BatchWindow, WindowHasItsControls) {
     EXPECT_NE(BatchFrm::Existing(), nullptr);
 }
 
+TEST_F(BatchWindow, JobsBeyondTheBoundAreNotListedButKept) {
+    QByteArray bytes;
+    for (int i = 0; i < kMaxLibraryEntries + 1; ++i) bytes += "j" + QByteArray::number(i) + "\tA\r\n";
+    WriteFile(JobsPath(), bytes);
+    const QList<SeenBox> boxes = Open(
+        [](BatchFrm* b) {
+            EXPECT_EQ(b->BatchJobsCombo->count(), kMaxLibraryEntries);
+            Pick(b->BatchJobsCombo, 0);
+            Click(b->DelBtn);
+            EXPECT_EQ(b->BatchJobsCombo->count(), kMaxLibraryEntries) << "the job beyond the bound moves up";
+            EXPECT_EQ(b->BatchJobsCombo->itemText(kMaxLibraryEntries - 1), "j32767");
+            Click(b->CloseBtn);
+        },
+        {QMessageBox::Ok, QMessageBox::Yes});
+    ASSERT_EQ(boxes.size(), 2) << "said once, at opening";
+    EXPECT_EQ(boxes[0].text, UnlistedJobsNotice());
+    EXPECT_EQ(boxes[1].text, "Delete 'j0' ?");
+    const QByteArray after = ReadFileBytes(JobsPath());
+    EXPECT_TRUE(after.startsWith("j1\tA\r\n"));
+    EXPECT_TRUE(after.endsWith("j32766\tA\r\nj32767\tA\r\n"));
+}
+
 TEST_F(BatchWindow, FirstSaveCreatesTheFileAndSelectsTheJob) {
     WriteFile(LibPath(), "Trim tabs\t\\t\t \r\nQuotes\t\"\t'\r\n");
     QList<SeenBox> boxes = Open(

@@ -168,7 +168,7 @@ void BatchFrm::ResetBatchForm() {
     LoadLibraryList();
     CurrentJob = -1;
     SetButtonStates();
-    LoadBatchJobs();
+    LoadBatchJobs(true);
 }
 
 void BatchFrm::SetButtonStates() {
@@ -203,7 +203,7 @@ void BatchFrm::LoadLibraryList() {
     }
 }
 
-void BatchFrm::LoadBatchJobs() {
+void BatchFrm::LoadBatchJobs(bool announceUnlisted) {
     const QString path = BatchJobsFilePath();
     if (!FileExists(path)) return;
     BatchJobsCombo->clear();
@@ -214,10 +214,12 @@ void BatchFrm::LoadBatchJobs() {
         MsgBox(QStringLiteral("Error loading batch jobs list: ") + ErrorDescription(e), MsgIcon::Exclamation);
         return;
     }
+    // The list shows the first jobs up to the bound; a rewrite keeps every line of the file.
     QStringList names;
-    for (const QString& line : JobLines) names.append(BatchJobName(line));
+    for (const QString& line : JobLines.mid(0, kMaxLibraryEntries)) names.append(BatchJobName(line));
     BatchJobsCombo->addItems(names);
     SelectJob(CurrentJob);
+    if (announceUnlisted && JobLines.size() > kMaxLibraryEntries) MsgBox(UnlistedJobsNotice(), MsgIcon::Exclamation);
 }
 
 bool BatchFrm::WriteBatchJob(const QString& JobName, bool DeleteJob) {

@@ -23,7 +23,8 @@ public:
     void ResetBatchForm();
     void SetButtonStates();
     void LoadLibraryList();
-    void LoadBatchJobs();
+    // Fills the job list from the file; `announceUnlisted`: says so when jobs were left out.
+    void LoadBatchJobs(bool announceUnlisted = false);
     // Stores the entry list as the job JobName, or removes that job. False when the user declined
     // an update; a failure throws.
     bool WriteBatchJob(const QString& JobName, bool DeleteJob);

@@ -100,6 +100,13 @@ QString UnlistedEntriesNotice() {
         .arg(kMaxLibraryEntries);
 }
 
+QString UnlistedJobsNotice() {
+    return QStringLiteral(
+               "The batch jobs list holds more than %1 jobs. Only the first %1 are listed; the others stay in "
+               "BatchJobs.txt.")
+        .arg(kMaxLibraryEntries);
+}
+
 std::optional<LoadedLibrary> ReadLibraryFile(const QString& path) {
     if (!FileExists(path)) return std::nullopt;
     LoadedLibrary library;

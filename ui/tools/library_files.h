@@ -50,6 +50,8 @@ struct LoadedLibrary {
 
 // The notice that a load shows once when it left entries out of its list.
 QString UnlistedEntriesNotice();
+// The same for batch jobs left out of the job list.
+QString UnlistedJobsNotice();
 
 // Reads "RegEx.txt" by the reading rules; nothing when no such file exists (a folder included).
 std::optional<LoadedLibrary> ReadLibraryFile(const QString& path);
