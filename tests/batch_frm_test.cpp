@@ -186,9 +186,7 @@ TEST_F(BatchWindow, WindowHasItsControls) {
 }
 
 TEST_F(BatchWindow, JobsBeyondTheBoundAreNotListedButKept) {
-    QByteArray bytes;
-    for (int i = 0; i < kMaxLibraryEntries + 1; ++i) bytes += "j" + QByteArray::number(i) + "\tA\r\n";
-    WriteFile(JobsPath(), bytes);
+    WriteFile(JobsPath(), NumberedLines("j", kMaxLibraryEntries + 1, "\tA"));
     const QList<SeenBox> boxes = Open(
         [](BatchFrm* b) {
             EXPECT_EQ(b->BatchJobsCombo->count(), kMaxLibraryEntries);

@@ -391,9 +391,7 @@ TEST_F(LibraryWindow, LoadFailureIsReportedAndTheListStaysEmpty) {
 }
 
 TEST_F(LibraryWindow, LibraryBeyondTheBoundListsItsHeadAndKeepsItsTail) {
-    QByteArray bytes;
-    for (int i = 0; i < kMaxLibraryEntries + 1; ++i) bytes += "n" + QByteArray::number(i) + "\tp\r\n";
-    WriteFile(LibPath(), bytes);
+    WriteFile(LibPath(), NumberedLines("n", kMaxLibraryEntries + 1, "\tp"));
     const QList<SeenBox> boxes = Open(
         [](RegExLibFrm* lib) {
             EXPECT_EQ(lib->RegExList->count(), kMaxLibraryEntries);

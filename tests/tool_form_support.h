@@ -1,5 +1,6 @@
 #pragma once
 #include <QApplication>
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -9,6 +10,14 @@
 #include <optional>
 
 // Helpers for the tool windows' tests.
+
+// `count` lines prefix + number + rest, numbered from 0, each ending in CR LF: a file fuller than
+// a list may show.
+inline QByteArray NumberedLines(const QByteArray& prefix, int count, const QByteArray& rest) {
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i) bytes += prefix + QByteArray::number(i) + rest + "\r\n";
+    return bytes;
+}
 
 // Drives modal windows from inside their exec(): each queued step runs once the window of that
 // objectName is the active modal window. A modal window (not a message box) that stays up with
