@@ -4,7 +4,9 @@
 #include "platform/reg_exp.h"
 #include "platform/safe_write.h"
 #include "platform/vb_error.h"
+#include <atomic>
 #include <cerrno>
+#include <memory>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -12,7 +14,9 @@
 
 namespace {
 
-std::function<int(const QString&)> g_readFault;
+// Read by every worker, set by tests at any time: each read takes its own reference.
+using ReadFault = std::function<int(const QString&)>;
+std::atomic<std::shared_ptr<const ReadFault>> g_readFault;
 
 // A read buffer grown past this by a large file is not kept for the next one.
 constexpr qsizetype kKeptReadBuffer = 16 * 1024 * 1024;
@@ -37,8 +41,8 @@ QString TooLargeText(const QString& path) {
 FileScan::Read ReadFileText(const QString& path, QByteArray& bytes, QString& text, struct stat& status,
                             TextEncoding& encoding, bool silentWhenMissing, QString& failure) {
     using Read = FileScan::Read;
-    if (g_readFault) {
-        if (const int err = g_readFault(path)) {
+    if (const std::shared_ptr<const ReadFault> fault = g_readFault.load()) {
+        if (const int err = (*fault)(path)) {
             failure = ReadErrorText(path, err);
             return Read::Failed;
         }
@@ -161,7 +165,7 @@ qsizetype TextBuffers::KeptBytes() const {
 }
 
 void SetReadFaultForTest(std::function<int(const QString& path)> fault) {
-    g_readFault = std::move(fault);
+    g_readFault.store(fault ? std::make_shared<const ReadFault>(std::move(fault)) : nullptr);
 }
 
 void ScanFile(const QString& path, const ScanOptions& options, TextBuffers& buffers, FileScan& out) {

@@ -1,14 +1,13 @@
 #include "engine/file_scan.h"
 #include "engine/read_ahead.h"
 #include "platform/rich_text_box.h"
+#include "tests/base/worker_latch.h"
 #include "tests/run_fixture.h"
 #include "ui/main/extract_form.h"
 #include "ui/main/result_list.h"
 #include <QDirIterator>
 #include <QLabel>
 #include <cerrno>
-#include <condition_variable>
-#include <mutex>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -142,34 +141,20 @@ TEST_F(ReadAheadEquivalence, StopDoesNotWaitForAWorker) {
     SetReadAheadWorkersForTest(2);
     for (int i = 0; i < 10; ++i) WriteFile(P(QString("c%1.txt").arg(i)), "cat\n");
     WriteFile(P("slow.txt"), "cat\n");
-    std::mutex m;
-    std::condition_variable cv;
-    bool inside = false, release = false;
-    SetReadFaultForTest([&](const QString& path) {
-        if (!path.endsWith("slow.txt")) return 0;
-        std::unique_lock lock(m);
-        inside = true;
-        cv.notify_all();
-        cv.wait(lock, [&] { return release; });
-        return 0;
-    });
+    WorkerLatch latch("slow.txt");
+    SetReadFaultForTest(latch.Hook());
     SetInputs("cat");
     QTimer poll;
     poll.callOnTimeout(form, [&] {
-        std::lock_guard lock(m);
-        if (inside && form->StopBtn->isVisible()) {
+        if (latch.Holding() && form->StopBtn->isVisible()) {
             poll.stop();
             QTest::mouseClick(form->StopBtn, Qt::LeftButton);
         }
     });
     poll.start(5);
     const QList<SeenBox> boxes = Click(form->FindBtn);
-    {
-        std::lock_guard lock(m);
-        EXPECT_TRUE(inside && !release) << "the run waited for the worker";
-        release = true;
-    }
-    cv.notify_all();
+    EXPECT_TRUE(latch.Holding()) << "the run waited for the worker";
+    latch.Release();
     ASSERT_FALSE(boxes.isEmpty());
     EXPECT_EQ(boxes[0].text, "Search operation stopped.");
     EXPECT_TRUE(form->FindBtn->isEnabled());

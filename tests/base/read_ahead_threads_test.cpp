@@ -1,13 +1,12 @@
 #include "engine/file_scan.h"
 #include "engine/read_ahead.h"
 #include "tests/base/recording_host.h"
+#include "tests/base/worker_latch.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
-#include <condition_variable>
-#include <mutex>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -159,33 +158,19 @@ TEST_F(ReadAheadThreads, StopDoesNotWaitForAWorker) {
     for (int i = 0; i < 10; ++i) Write(QStringLiteral("c%1.txt").arg(i).toUtf8(), "cat\n");
     Write("slow.txt", "cat\n");
     // The worker that reads slow.txt is held there until the run has returned.
-    std::mutex m;
-    std::condition_variable cv;
-    bool inside = false, release = false;
-    SetReadFaultForTest([&](const QString& path) {
-        if (!path.endsWith("slow.txt")) return 0;
-        std::unique_lock lock(m);
-        inside = true;
-        cv.notify_all();
-        cv.wait(lock, [&] { return release; });
-        return 0;
-    });
+    WorkerLatch latch("slow.txt");
+    SetReadFaultForTest(latch.Hook());
     RecordingHost host;
     host.onYield = [&] {
-        std::lock_guard lock(m);
-        if (inside) host.stop = true;
+        if (latch.Holding()) host.stop = true;
     };
     RunRequest r;
     r.startDir = root;
     r.filter = QStringLiteral("*.txt");
     r.findText = QStringLiteral("cat");
     RunFindReplace(host, r);
-    {
-        std::lock_guard lock(m);
-        EXPECT_TRUE(inside && !release) << "the run waited for the worker";
-        release = true;
-    }
-    cv.notify_all();
+    EXPECT_TRUE(latch.Holding()) << "the run waited for the worker";
+    latch.Release();
     EXPECT_TRUE(host.messages.contains("Scrivelmoor|Search operation stopped."));
     EXPECT_LT(host.rows.size(), 11);
 }
