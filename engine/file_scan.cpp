@@ -170,7 +170,6 @@ void SetReadFaultForTest(std::function<int(const QString& path)> fault) {
 
 void ScanFile(const QString& path, const ScanOptions& options, TextBuffers& buffers, FileScan& out) {
     // `out` may hold an earlier file's result; its list of patterns keeps its memory.
-    out.read = FileScan::Read::Read;
     out.failure.clear();
     out.status = {};
     out.encoding = TextEncoding::Utf8;
@@ -202,10 +201,10 @@ void ScanFile(const QString& path, const ScanOptions& options, TextBuffers& buff
         out.error = std::current_exception();
     }
     out.length = text.size();
-    if (options.keepContent) {
+    if (options.replace) {
         out.content = std::move(text);
         text = QString();
-    } else if (text.capacity() * qsizetype(sizeof(QChar)) > buffers.keepLimit) {
+    } else if (!buffers.Keeps(text)) {
         text = QString();
     }
 }

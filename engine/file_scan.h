@@ -15,12 +15,12 @@ struct ScanOptions {
     QStringList finds;  // the prepared patterns; an empty one is skipped
     QStringList reps;   // what the engine inserts for each pattern (writing pass)
     bool ignoreCase = false;
-    bool replace = false;      // each pattern's replacement is made before the next one counts
-    bool extract = false;      // collect each pattern's matched texts for the extracted-text box
-    bool blocks = false;       // lay out each pattern's block of the combined preview,
-    int32_t blockHits = 0;     // with at most this many hits
-    PreviewLayout layout;      // how the blocks are laid out
-    bool keepContent = false;  // hand the text over with the result
+    bool replace = false;   // each pattern's replacement is made before the next one counts, and
+                            // the new text is handed over with the result
+    bool extract = false;   // collect each pattern's matched texts for the extracted-text box
+    bool blocks = false;    // lay out each pattern's block of the combined preview,
+    int32_t blockHits = 0;  // with at most this many hits
+    PreviewLayout layout;   // how the blocks are laid out
 };
 
 // One pattern's result in one file.
@@ -40,7 +40,7 @@ struct FileScan {
     TextEncoding encoding = TextEncoding::Utf8;
     bool empty = false;                 // read, and holds no text: nothing was searched
     qsizetype length = 0;               // characters of the text (after the replacements)
-    QString content;                    // the text, with keepContent
+    QString content;                    // the new text, in a replacing scan
     std::vector<PatternScan> patterns;  // the patterns done, in order
     std::exception_ptr error;           // an engine failure that came after `patterns`
 
@@ -55,6 +55,8 @@ struct TextBuffers {
     qsizetype keepLimit = qsizetype(64) << 20;  // the most text memory kept for the next file
     // The bytes kept for the next file.
     qsizetype KeptBytes() const;
+    // True when `text` is small enough to be kept as the next file's buffer.
+    bool Keeps(const QString& text) const { return text.capacity() * qsizetype(sizeof(QChar)) <= keepLimit; }
 };
 
 // Reads, decodes (UTF-8 when every byte is valid UTF-8, else Windows-1252) and counts one file.

@@ -122,7 +122,6 @@ ScanOptions FindReplaceRun::OptionsFor(bool writingPass) const {
     o.blocks = combined;
     o.blockHits = request_.previewHits;
     o.layout = request_.previewLayout;
-    o.keepContent = writingPass;
     return o;
 }
 
@@ -147,7 +146,7 @@ void FindReplaceRun::RunPass(bool writingPass, PassCounters& c) {
         host_.Yield();
         return !host_.StopRequested();
     };
-    FileRun run{host_, request_, finds_, record_};
+    FileRun run{host_, request_, record_};
     FileScan scan;
     for (int i = 0; i <= lastIndex && !host_.StopRequested(); ++i) {
         QString& name = list.Names[i];
@@ -163,8 +162,7 @@ void FindReplaceRun::RunPass(bool writingPass, PassCounters& c) {
             }
             const int32_t hits = ProcessFile(run, path, scan, writingPass);
             // The text goes back to the buffer it came from, for the next file.
-            if (!ahead && !scan.content.isNull() &&
-                scan.content.capacity() * qsizetype(sizeof(QChar)) <= buffers_.keepLimit)
+            if (!ahead && !scan.content.isNull() && buffers_.Keeps(scan.content))
                 buffers_.text = std::move(scan.content);
             host_.AfterFile();
             c.totalHits += hits;

@@ -58,26 +58,21 @@ int32_t ProcessFile(FileRun& run, const QString& Path, FileScan& Scan, bool DoRe
     if (Scan.read == FileScan::Read::NotRegular) run.record.CouldNotSearch(Path);
     if (Scan.read != FileScan::Read::Read || Scan.empty) return 0;
 
-    const bool ignoreCase = !request.caseSensitive;
     int32_t hits = 0;
     // The patterns were counted in order, each with its extracted texts and preview block passed
     // on before the next; an engine failure ends the file where it came.
-    int done = 0;
-    for (int j = 0; j < run.finds.size() && done < int(Scan.patterns.size()); ++j) {
-        if (run.finds[j].isEmpty()) continue;
-        const PatternScan& p = Scan.patterns[size_t(done++)];
+    for (const PatternScan& p : Scan.patterns) {
         hits += p.count;
         if (request.extractMode && p.count > 0) host.AppendExtracted(p.extracted);
         if (!DoReplace && request.previewAll && hits > 0) {
             if (p.blockError) std::rethrow_exception(p.blockError);
-            host.RenderCombinedBlock(Path, p.count, p.block);
+            host.RenderCombinedBlock(p.count, p.block);
         }
     }
     if (Scan.error) std::rethrow_exception(Scan.error);
 
     if (!request.markedOnly && hits == 0 && !request.showAll) return hits;
 
-    ++run.itemCounter;
     ResultRow row;
     row.FileName = GetFileName(Path);
     row.Folder = GetFolderPart(Path);

@@ -11,9 +11,7 @@
 struct FileRun {
     RunHost& host;
     const RunRequest& request;
-    const QStringList& finds;  // the prepared patterns
     RunRecord& record;
-    int32_t itemCounter = 0;      // rows added
     int32_t readOnlySkipped = 0;  // read-only files of this pass with hits, left unsaved
 };
 

@@ -29,7 +29,7 @@ public:
 
     // Combined preview: appends a file's block for one pattern, laid out ahead; the file holds
     // `count` hits of it.
-    virtual void RenderCombinedBlock(const QString& path, int64_t count, const PreviewBlock& block) = 0;
+    virtual void RenderCombinedBlock(int64_t count, const PreviewBlock& block) = 0;
     virtual int32_t PreviewCaret() const = 0;
 
     // Extract: one file's matched texts for one pattern, for the end of the extracted text.

@@ -39,7 +39,7 @@ public:
     int ResultCount() const override { return int(rows.size()); }
     void AddResultRow(const ResultRow& row) override { rows << row; }
     // The blocks as their text, with each match in brackets.
-    void RenderCombinedBlock(const QString&, int64_t, const PreviewBlock& block) override {
+    void RenderCombinedBlock(int64_t, const PreviewBlock& block) override {
         for (size_t r = 0; r < block.runs.size(); ++r) {
             const int from = block.runs[r].first;
             const int to = r + 1 < block.runs.size() ? block.runs[r + 1].first : int(block.text.size());

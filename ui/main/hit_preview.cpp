@@ -126,20 +126,28 @@ void HitPreview::RenderPreview(const QString& Content, const QString& Path, cons
     Draw(Content, Path, Pattern, Combined, IgnoreCase.value_or(!form_.CaseSensChk->isChecked()), ++drawing_);
 }
 
-void HitPreview::RenderCombinedBlock(const QString& Path, int64_t Count, const PreviewBlock& Block) {
-    ++drawing_;
+void HitPreview::SetCombinedPage(int64_t count) {
     const int32_t shown = App().LinePrev;
     form_.PageFirstHit = 1;
-    form_.PageLastHit = Count > shown ? shown : ClampToInt32(Count);
-    (void)Path;  // the block's header names it
-    static const auto kRgb = [] {
-        std::array<QRgb, 5> rgb{};
-        for (int k = 0; k < 5; ++k) rgb[size_t(k)] = LookOf(PieceLook(k)).color.rgb();
-        return rgb;
+    form_.PageLastHit = count > shown ? shown : ClampToInt32(count);
+}
+
+void HitPreview::RenderCombinedBlock(int64_t Count, const PreviewBlock& Block) {
+    ++drawing_;
+    SetCombinedPage(Count);
+    // Each look as the box takes it, by PieceLook.
+    static const auto kStyles = [] {
+        std::array<RichTextBox::StyledRun, 5> styles{};
+        for (int k = 0; k < 5; ++k)
+            styles[size_t(k)] = {0, LookOf(PieceLook(k)).color.rgb(), LookOf(PieceLook(k)).bold};
+        return styles;
     }();
     thread_local std::vector<RichTextBox::StyledRun> runs;  // keeps its memory from block to block
     runs.clear();
-    for (const auto& [start, look] : Block.runs) runs.push_back({start, kRgb[size_t(look)], LookOf(look).bold});
+    for (const auto& [start, look] : Block.runs) {
+        runs.push_back(kStyles[size_t(look)]);
+        runs.back().start = start;
+    }
     form_.RTB1->AppendStyled(Block.text, runs);
 }
 
@@ -169,8 +177,7 @@ bool HitPreview::Draw(const QString& Content, const QString& Path, const QString
 
     const int64_t last = std::min(wantLast, count);
     if (Combined) {
-        form_.PageFirstHit = 1;
-        form_.PageLastHit = count > s.LinePrev ? s.LinePrev : ClampToInt32(count);
+        SetCombinedPage(count);
         Insert(box, CombinedHeader(Path, count, s.LinePrev), kHeader);
     } else {
         if (count > wantLast) {

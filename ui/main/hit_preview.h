@@ -23,7 +23,7 @@ public:
     void RenderPreview(const QString& Content, const QString& Path, const QString& Pattern, bool Combined,
                        std::optional<bool> IgnoreCase = std::nullopt);
     // A combined block laid out ahead (see RepForm::RenderCombinedBlock).
-    void RenderCombinedBlock(const QString& Path, int64_t Count, const PreviewBlock& Block);
+    void RenderCombinedBlock(int64_t Count, const PreviewBlock& Block);
 
     // Ends a drawing that is yielding; it leaves the box as it stands, enabled.
     void StopDrawing() { ++drawing_; }
@@ -38,6 +38,8 @@ private:
     bool Draw(const QString& Content, const QString& Path, const QString& Pattern, bool Combined, bool IgnoreCase,
               uint64_t mine);
     void TurnPage(int64_t step);
+    // A combined block is the page: its first hits, as many as a block shows.
+    void SetCombinedPage(int64_t count);
 
     RepForm& form_;
     uint64_t drawing_ = 0;  // counts the drawings started

@@ -170,8 +170,8 @@ void MainWindowRunHost::FlushRows() {
     lastFlush_.restart();
 }
 
-void MainWindowRunHost::RenderCombinedBlock(const QString& path, int64_t count, const PreviewBlock& block) {
-    form_.RenderCombinedBlock(path, count, block);
+void MainWindowRunHost::RenderCombinedBlock(int64_t count, const PreviewBlock& block) {
+    form_.RenderCombinedBlock(count, block);
 }
 
 void MainWindowRunHost::AppendExtracted(const QString& block) {

@@ -36,7 +36,7 @@ public:
     int ResultCount() const override;
     void AddResultRow(const ResultRow& row) override;
 
-    void RenderCombinedBlock(const QString& path, int64_t count, const PreviewBlock& block) override;
+    void RenderCombinedBlock(int64_t count, const PreviewBlock& block) override;
     int32_t PreviewCaret() const override;
     void AppendExtracted(const QString& block) override;
 

@@ -609,8 +609,8 @@ void RepForm::RenderPreview(const QString& Content, const QString& Path, const Q
     preview_->RenderPreview(Content, Path, Pattern, Combined, IgnoreCase);
 }
 
-void RepForm::RenderCombinedBlock(const QString& Path, int64_t Count, const PreviewBlock& Block) {
-    preview_->RenderCombinedBlock(Path, Count, Block);
+void RepForm::RenderCombinedBlock(int64_t Count, const PreviewBlock& Block) {
+    preview_->RenderCombinedBlock(Count, Block);
 }
 
 void RepForm::LineBackButton_Click() {

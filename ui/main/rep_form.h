@@ -66,7 +66,7 @@ public:
     void RenderPreview(const QString& Content, const QString& Path, const QString& Pattern, bool Combined,
                        std::optional<bool> IgnoreCase = std::nullopt);
     // A combined block that the run has laid out ahead, for a file with Count hits.
-    void RenderCombinedBlock(const QString& Path, int64_t Count, const PreviewBlock& Block);
+    void RenderCombinedBlock(int64_t Count, const PreviewBlock& Block);
     // A run is in progress.
     bool RunBusy() const { return runBusy_; }
 
