@@ -336,8 +336,8 @@ std::shared_ptr<const Compiled> CompileShared(const QString& pattern, bool ignor
 // not keep its memory for the rest of the session.
 class Matcher {
 public:
-    Matcher(const RegExp& re, const QString& text)
-        : compiled_(Compile(re.Pattern, re.IgnoreCase, re.Multiline)),
+    Matcher(std::shared_ptr<const Compiled> compiled, const QString& text)
+        : compiled_(std::move(compiled)),
           form_(compiled_->For(text)),
           subject_(reinterpret_cast<PCRE2_SPTR>(text.utf16())),
           length_(PCRE2_SIZE(text.size())),
@@ -418,9 +418,8 @@ void CheckEngine() {
 // or one character after an empty one (a surrogate pair counts as one character), with no
 // second try at the same position. `visit(matcher, start, end)` returns false to stop.
 template <class Visit>
-void Scan(const RegExp& re, const QString& text, Visit&& visit) {
-    CheckEngine();
-    Matcher matcher(re, text);
+void Scan(const RegExp& re, std::shared_ptr<const Compiled> compiled, const QString& text, Visit&& visit) {
+    Matcher matcher(std::move(compiled), text);
     const qsizetype n = text.size();
     qsizetype from = 0;
     while (from <= n && matcher.Find(from)) {
@@ -433,6 +432,12 @@ void Scan(const RegExp& re, const QString& text, Visit&& visit) {
             if (from < n && text.at(from - 1).isHighSurrogate() && text.at(from).isLowSurrogate()) ++from;
         }
     }
+}
+
+template <class Visit>
+void Scan(const RegExp& re, const QString& text, Visit&& visit) {
+    CheckEngine();
+    Scan(re, Compile(re.Pattern, re.IgnoreCase, re.Multiline), text, std::forward<Visit>(visit));
 }
 
 // A replacement text split once into literal runs and "$" substitutions.
@@ -543,7 +548,7 @@ QString RegExp::Replace(const QString& text, const QString& replacement) const {
     auto walk = [&](auto&& put) {
         qsizetype copied = 0;
         bool matched = false;
-        Scan(*this, text, [&](const Matcher& m, qsizetype start, qsizetype end) {
+        Scan(*this, compiled, text, [&](const Matcher& m, qsizetype start, qsizetype end) {
             matched = true;
             put(source.mid(copied, start - copied));
             for (const ReplacementPiece& p : pieces) {
