@@ -265,40 +265,6 @@ void CompileForm(Form& form, const TranslatedPattern& shape, uint32_t options, p
     form.jit = pcre2_jit_compile(form.code, PCRE2_JIT_COMPLETE) == 0;
 }
 
-// The patterns a thread used last. A run matches the same few patterns file after file, on many
-// threads at once: they are found here without the shared cache's lock.
-struct RecentPatterns {
-    static constexpr int kSize = 4;
-    struct Entry {
-        int flags = -1;
-        QString pattern;
-        std::shared_ptr<const Compiled> compiled;
-    };
-    std::array<Entry, kSize> entries;
-    int next = 0;
-
-    const std::shared_ptr<const Compiled>* Find(const QString& pattern, int flags) const {
-        for (const Entry& e : entries)
-            if (e.flags == flags && e.pattern == pattern) return &e.compiled;
-        return nullptr;
-    }
-    void Keep(const QString& pattern, int flags, const std::shared_ptr<const Compiled>& compiled) {
-        entries[size_t(next)] = {flags, pattern, compiled};
-        next = (next + 1) % kSize;
-    }
-};
-
-std::shared_ptr<const Compiled> CompileShared(const QString& pattern, bool ignoreCase, bool multiline, int flags);
-
-std::shared_ptr<const Compiled> Compile(const QString& pattern, bool ignoreCase, bool multiline) {
-    const int flags = (ignoreCase ? 1 : 0) | (multiline ? 2 : 0);
-    thread_local RecentPatterns recent;
-    if (const std::shared_ptr<const Compiled>* hit = recent.Find(pattern, flags)) return *hit;
-    std::shared_ptr<const Compiled> compiled = CompileShared(pattern, ignoreCase, multiline, flags);
-    recent.Keep(pattern, flags, compiled);
-    return compiled;
-}
-
 std::shared_ptr<const Compiled> CompileShared(const QString& pattern, bool ignoreCase, bool multiline, int flags) {
     const QString key = QChar(u'0' + flags) + pattern;
     PatternCache& cache = ThePatternCache();
@@ -327,6 +293,38 @@ std::shared_ptr<const Compiled> CompileShared(const QString& pattern, bool ignor
     if (auto hit = cache.entries.constFind(key); hit != cache.entries.constEnd()) return hit.value();
     if (cache.entries.size() >= kCacheLimit) cache.entries.clear();
     cache.entries.insert(key, compiled);
+    return compiled;
+}
+
+// The patterns a thread used last. A run matches the same few patterns file after file, on many
+// threads at once: they are found here without the shared cache's lock.
+struct RecentPatterns {
+    static constexpr int kSize = 4;
+    struct Entry {
+        int flags = -1;
+        QString pattern;
+        std::shared_ptr<const Compiled> compiled;
+    };
+    std::array<Entry, kSize> entries;
+    int next = 0;
+
+    const std::shared_ptr<const Compiled>* Find(const QString& pattern, int flags) const {
+        for (const Entry& e : entries)
+            if (e.flags == flags && e.pattern == pattern) return &e.compiled;
+        return nullptr;
+    }
+    void Keep(const QString& pattern, int flags, const std::shared_ptr<const Compiled>& compiled) {
+        entries[size_t(next)] = {flags, pattern, compiled};
+        next = (next + 1) % kSize;
+    }
+};
+
+std::shared_ptr<const Compiled> Compile(const QString& pattern, bool ignoreCase, bool multiline) {
+    const int flags = (ignoreCase ? 1 : 0) | (multiline ? 2 : 0);
+    thread_local RecentPatterns recent;
+    if (const std::shared_ptr<const Compiled>* hit = recent.Find(pattern, flags)) return *hit;
+    std::shared_ptr<const Compiled> compiled = CompileShared(pattern, ignoreCase, multiline, flags);
+    recent.Keep(pattern, flags, compiled);
     return compiled;
 }
 
