@@ -82,6 +82,18 @@ QString CaselessLiteral(char16_t c) {
     return CaselessItem(QString(QChar(c)), pcre, SameCase(c));
 }
 
+// A part of the pattern compiled on its own to ask PCRE2 about it; null when it does not compile.
+pcre2_code* CompilePart(const QString& part, uint32_t options) {
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(part.utf16()),
+                         PCRE2_SIZE(part.size()),
+                         PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | options,
+                         &error,
+                         &offset,
+                         nullptr);
+}
+
 bool IsHex(QChar c) {
     return c.unicode() < 128 && std::isxdigit(c.unicode());
 }
@@ -287,16 +299,8 @@ private:
     // may match it).
     bool MayMatchEmpty(const Group& g) const {
         if (g.close < g.bodyAt) return true;
-        const QString body = QStringLiteral("(?:") + p_.mid(g.bodyAt, g.close - g.bodyAt) + u')';
-        int error = 0;
-        PCRE2_SIZE offset = 0;
         pcre2_code* code =
-            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(body.utf16()),
-                          PCRE2_SIZE(body.size()),
-                          PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF,
-                          &error,
-                          &offset,
-                          nullptr);
+            CompilePart(QStringLiteral("(?:") + p_.mid(g.bodyAt, g.close - g.bodyAt) + u')', PCRE2_MATCH_UNSET_BACKREF);
         if (!code) return true;
         uint32_t empty = 1;
         pcre2_pattern_info(code, PCRE2_INFO_MATCHEMPTY, &empty);
@@ -494,19 +498,10 @@ private:
         return 2;
     }
 
-    // Tells which of the case-affected characters a class holds, matched with regard to case.
     // Tells which of the case-affected characters a class matches.
     std::vector<char16_t> AffectedMembers(const QString& cls, bool caseless) const {
         std::vector<char16_t> members;
-        int error = 0;
-        PCRE2_SIZE offset = 0;
-        pcre2_code* code =
-            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(cls.utf16()),
-                          PCRE2_SIZE(cls.size()),
-                          PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | (caseless ? PCRE2_CASELESS : 0),
-                          &error,
-                          &offset,
-                          nullptr);
+        pcre2_code* code = CompilePart(cls, caseless ? PCRE2_CASELESS : 0);
         if (!code) return members;
         pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
         for (char16_t c : kCaseAffected) {

@@ -265,40 +265,6 @@ void CompileForm(Form& form, const TranslatedPattern& shape, uint32_t options, p
     form.jit = pcre2_jit_compile(form.code, PCRE2_JIT_COMPLETE) == 0;
 }
 
-// The patterns a thread used last. A run matches the same few patterns file after file, on many
-// threads at once: they are found here without the shared cache's lock.
-struct RecentPatterns {
-    static constexpr int kSize = 4;
-    struct Entry {
-        int flags = -1;
-        QString pattern;
-        std::shared_ptr<const Compiled> compiled;
-    };
-    std::array<Entry, kSize> entries;
-    int next = 0;
-
-    const std::shared_ptr<const Compiled>* Find(const QString& pattern, int flags) const {
-        for (const Entry& e : entries)
-            if (e.flags == flags && e.pattern == pattern) return &e.compiled;
-        return nullptr;
-    }
-    void Keep(const QString& pattern, int flags, const std::shared_ptr<const Compiled>& compiled) {
-        entries[size_t(next)] = {flags, pattern, compiled};
-        next = (next + 1) % kSize;
-    }
-};
-
-std::shared_ptr<const Compiled> CompileShared(const QString& pattern, bool ignoreCase, bool multiline, int flags);
-
-std::shared_ptr<const Compiled> Compile(const QString& pattern, bool ignoreCase, bool multiline) {
-    const int flags = (ignoreCase ? 1 : 0) | (multiline ? 2 : 0);
-    thread_local RecentPatterns recent;
-    if (const std::shared_ptr<const Compiled>* hit = recent.Find(pattern, flags)) return *hit;
-    std::shared_ptr<const Compiled> compiled = CompileShared(pattern, ignoreCase, multiline, flags);
-    recent.Keep(pattern, flags, compiled);
-    return compiled;
-}
-
 std::shared_ptr<const Compiled> CompileShared(const QString& pattern, bool ignoreCase, bool multiline, int flags) {
     const QString key = QChar(u'0' + flags) + pattern;
     PatternCache& cache = ThePatternCache();
@@ -330,14 +296,46 @@ std::shared_ptr<const Compiled> CompileShared(const QString& pattern, bool ignor
     return compiled;
 }
 
+// The patterns a thread used last. A run matches the same few patterns file after file, on many
+// threads at once: they are found here without the shared cache's lock.
+struct RecentPatterns {
+    static constexpr int kSize = 4;
+    struct Entry {
+        int flags = -1;
+        QString pattern;
+        std::shared_ptr<const Compiled> compiled;
+    };
+    std::array<Entry, kSize> entries;
+    int next = 0;
+
+    const std::shared_ptr<const Compiled>* Find(const QString& pattern, int flags) const {
+        for (const Entry& e : entries)
+            if (e.flags == flags && e.pattern == pattern) return &e.compiled;
+        return nullptr;
+    }
+    void Keep(const QString& pattern, int flags, const std::shared_ptr<const Compiled>& compiled) {
+        entries[size_t(next)] = {flags, pattern, compiled};
+        next = (next + 1) % kSize;
+    }
+};
+
+std::shared_ptr<const Compiled> Compile(const QString& pattern, bool ignoreCase, bool multiline) {
+    const int flags = (ignoreCase ? 1 : 0) | (multiline ? 2 : 0);
+    thread_local RecentPatterns recent;
+    if (const std::shared_ptr<const Compiled>* hit = recent.Find(pattern, flags)) return *hit;
+    std::shared_ptr<const Compiled> compiled = CompileShared(pattern, ignoreCase, multiline, flags);
+    recent.Keep(pattern, flags, compiled);
+    return compiled;
+}
+
 // One operation's matching of one compiled pattern against one text, with match data of its
 // own and the thread's match context. A match that needs more JIT stack than the thread keeps is
 // retried once with a big stack, held until the operation ends, so that a single huge match does
 // not keep its memory for the rest of the session.
 class Matcher {
 public:
-    Matcher(const RegExp& re, const QString& text)
-        : compiled_(Compile(re.Pattern, re.IgnoreCase, re.Multiline)),
+    Matcher(std::shared_ptr<const Compiled> compiled, const QString& text)
+        : compiled_(std::move(compiled)),
           form_(compiled_->For(text)),
           subject_(reinterpret_cast<PCRE2_SPTR>(text.utf16())),
           length_(PCRE2_SIZE(text.size())),
@@ -418,9 +416,8 @@ void CheckEngine() {
 // or one character after an empty one (a surrogate pair counts as one character), with no
 // second try at the same position. `visit(matcher, start, end)` returns false to stop.
 template <class Visit>
-void Scan(const RegExp& re, const QString& text, Visit&& visit) {
-    CheckEngine();
-    Matcher matcher(re, text);
+void Scan(const RegExp& re, std::shared_ptr<const Compiled> compiled, const QString& text, Visit&& visit) {
+    Matcher matcher(std::move(compiled), text);
     const qsizetype n = text.size();
     qsizetype from = 0;
     while (from <= n && matcher.Find(from)) {
@@ -433,6 +430,12 @@ void Scan(const RegExp& re, const QString& text, Visit&& visit) {
             if (from < n && text.at(from - 1).isHighSurrogate() && text.at(from).isLowSurrogate()) ++from;
         }
     }
+}
+
+template <class Visit>
+void Scan(const RegExp& re, const QString& text, Visit&& visit) {
+    CheckEngine();
+    Scan(re, Compile(re.Pattern, re.IgnoreCase, re.Multiline), text, std::forward<Visit>(visit));
 }
 
 // A replacement text split once into literal runs and "$" substitutions.
@@ -543,7 +546,7 @@ QString RegExp::Replace(const QString& text, const QString& replacement) const {
     auto walk = [&](auto&& put) {
         qsizetype copied = 0;
         bool matched = false;
-        Scan(*this, text, [&](const Matcher& m, qsizetype start, qsizetype end) {
+        Scan(*this, compiled, text, [&](const Matcher& m, qsizetype start, qsizetype end) {
             matched = true;
             put(source.mid(copied, start - copied));
             for (const ReplacementPiece& p : pieces) {

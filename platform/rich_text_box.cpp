@@ -252,11 +252,7 @@ void RichTextBox::AppendStyled(const QString& text, const std::vector<StyledRun>
     }
     if (qsizetype(Length()) + text.size() > INT_MAX) throw VbError(VbErr::OutOfMemory);
     const int base = Length();
-    text_.resize(base + text.size());
-    std::memcpy(text_.data() + base, text.constData(), size_t(text.size()) * sizeof(QChar));
-    const QChar* s = text_.constData();
-    if (!text.isEmpty() && lineStarts_.back() == base && base > 0 && s[base - 1] == u'\r' && s[base] == u'\n')
-        lineStarts_.pop_back();  // the CR at the old end now has its LF
+    CopyToEnd(text);
     // Every run sets both colour and weight, so a look's format is the same wherever it recurs.
     struct Derived {
         QRgb color;
@@ -275,13 +271,7 @@ void RichTextBox::AppendStyled(const QString& text, const std::vector<StyledRun>
             looks.push_back({runs[r].color, runs[r].bold, insertIndex_});
         }
         const int from = base + runs[r].start, to = base + endOf(r);
-        if (from == to) continue;
-        const FormatEntry& format = *formats_[size_t(insertIndex_)];
-        if (runs_.empty() || runs_.back().format != insertIndex_) {
-            runs_.push_back({from, insertIndex_});
-            IncludeMetrics(format);
-        }
-        Scan(from, to, format, true);
+        if (from != to) MeasureAppended(from, to, insertIndex_);
     }
     anchor_ = caret_ = Length();
     column_ = -1;
@@ -292,11 +282,14 @@ void RichTextBox::AppendStyled(const QString& text, const std::vector<StyledRun>
 void RichTextBox::Append(const QString& text) {
     if (text.isEmpty()) return;
     const int from = Length();
-    const FormatEntry& format = *formats_[size_t(insertIndex_)];
-    if (runs_.empty() || runs_.back().format != insertIndex_) {
-        runs_.push_back({from, insertIndex_});
-        IncludeMetrics(format);
-    }
+    CopyToEnd(text);
+    MeasureAppended(from, Length(), insertIndex_);
+}
+
+// Puts the text after the end, before it is measured.
+void RichTextBox::CopyToEnd(const QString& text) {
+    if (text.isEmpty()) return;
+    const int from = Length();
     // Copied, never shared: the caller's text may be raw data that it owns. Growing by resize
     // keeps the buffer's geometric growth at a fraction of append's cost per call.
     text_.resize(from + text.size());
@@ -304,7 +297,17 @@ void RichTextBox::Append(const QString& text) {
     const QChar* s = text_.constData();
     if (lineStarts_.back() == from && from > 0 && s[from - 1] == u'\r' && s[from] == u'\n')
         lineStarts_.pop_back();  // the CR at the old end now has its LF
-    Scan(from, Length(), format, true);
+}
+
+// Gives the copied stretch [from, to) at the end its format (a run of its own unless the last
+// one has it) and measures it, indexing its lines.
+void RichTextBox::MeasureAppended(int from, int to, int format) {
+    const FormatEntry& entry = *formats_[size_t(format)];
+    if (runs_.empty() || runs_.back().format != format) {
+        runs_.push_back({from, format});
+        IncludeMetrics(entry);
+    }
+    Scan(from, to, entry, true);
 }
 
 int RichTextBox::RunIndexAt(int pos) const {

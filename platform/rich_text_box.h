@@ -156,6 +156,8 @@ private:
     int LineEnd(int line) const;
     void IncludeMetrics(const FormatEntry& format);
     void Append(const QString& text);
+    void CopyToEnd(const QString& text);
+    void MeasureAppended(int from, int to, int format);
     void Scan(int from, int to, const FormatEntry& format, bool indexLines);
     void Remeasure();
 

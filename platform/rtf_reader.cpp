@@ -99,10 +99,9 @@ bool IsLetter(char c) {
 class Reader {
 public:
     Reader(QByteArrayView in, const RunFormat& base) : p_(in.data()), end_(in.data() + in.size()), base_(base) {
-        for (int i = 0; i < 256; ++i) {
-            const char byte = char(i);
-            ansi_[size_t(i)] = DecodeAnsi(&byte, 1).at(0).unicode();
-        }
+        char bytes[256];
+        for (int i = 0; i < 256; ++i) bytes[i] = char(i);
+        DecodeAnsiInto(bytes, 256, ansi_.data());
     }
 
     std::optional<RtfDocument> Read() {

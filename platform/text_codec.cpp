@@ -69,19 +69,22 @@ qsizetype DecodeUtf8Into(const unsigned char* in, qsizetype size, char16_t* out)
     return o;
 }
 
+#if defined(__SSE2__)
+// True when the eight UTF-16 units in `v` are all ASCII.
+inline bool AllAscii(__m128i v) {
+    const __m128i high = _mm_and_si128(v, _mm_set1_epi16(short(0xFF80)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
+
 // Bytes of the UTF-8 form of `text`, or -1 when it holds a surrogate without its partner and
 // `replaceLone` is off (`firstBad` then gets its position); a replaced one takes three bytes.
 qsizetype Utf8Length(const char16_t* in, qsizetype n, bool replaceLone, qsizetype* firstBad) {
     qsizetype bytes = 0, i = 0;
-#if defined(__SSE2__)
-    const __m128i high = _mm_set1_epi16(short(0xFF80));
-    const __m128i zero = _mm_setzero_si128();
-#endif
     while (i < n) {
 #if defined(__SSE2__)
         while (i + 8 <= n) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) != 0xFFFF) break;
+            if (!AllAscii(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)))) break;
             i += 8;
             bytes += 8;
         }
@@ -116,11 +119,9 @@ void PutUtf8(const char16_t* in, qsizetype n, char* out) {
     qsizetype i = 0;
     while (i < n) {
 #if defined(__SSE2__)
-        const __m128i high = _mm_set1_epi16(short(0xFF80));
-        const __m128i zero = _mm_setzero_si128();
         while (i + 8 <= n) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) != 0xFFFF) break;
+            if (!AllAscii(v)) break;
             _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
             i += 8;
             o += 8;

@@ -52,6 +52,18 @@ QList<Hit> HitsOf(const QList<RegMatch>& matches) {
 
 const QString kLoneSurrogate = QString(QChar(0xD800));
 
+// `call` fails with error `number` and a description that holds `part`.
+template <class Call>
+void ExpectFailure(Call&& call, int number, const QString& part) {
+    try {
+        call();
+        ADD_FAILURE() << "no failure";
+    } catch (const VbError& e) {
+        EXPECT_EQ(e.Number, number);
+        EXPECT_TRUE(e.Description.contains(part)) << e.Description.toStdString();
+    }
+}
+
 // Execute, CountMatches, ForEachMatch and Replace for each row.
 template <size_t N>
 void CheckCases(const Case (&cases)[N]) {
@@ -339,14 +351,8 @@ TEST(RegExpFailures, PatternsThatDoNotCompileThrowSyntaxErrorsWithTheirOffset) {
     for (const Bad& c : cases) {
         SCOPED_TRACE(Show(c.pattern));
         const RegExp re = Make(c.pattern, c.flags);
-        try {
-            (void)re.Execute(u"abc"_s);
-            ADD_FAILURE() << "no failure";
-        } catch (const VbError& e) {
-            EXPECT_EQ(e.Number, VbErr::RegexSyntax);
-            EXPECT_TRUE(e.Description.contains(QStringLiteral("offset %1:").arg(c.offset)))
-                << e.Description.toStdString();
-        }
+        ExpectFailure(
+            [&] { (void)re.Execute(u"abc"_s); }, VbErr::RegexSyntax, QStringLiteral("offset %1:").arg(c.offset));
         EXPECT_THROW((void)re.Replace(u"abc"_s, u"x"_s), VbError);
         EXPECT_THROW((void)re.CountMatches(u"abc"_s), VbError);
     }
@@ -356,15 +362,7 @@ TEST(RegExpFailures, ExhaustedBacktrackingIsAFailureNotANoMatch) {
     RegExp::SetMatchLimit(100000);
     const RegExp re = Make(u"(a+)+$"_s, None);
     const QString text = QString(40, u'a') + u"b"_s;
-    auto expectLimit = [](auto&& call) {
-        try {
-            call();
-            ADD_FAILURE() << "no failure";
-        } catch (const VbError& e) {
-            EXPECT_EQ(e.Number, VbErr::RegexResourceLimit);
-            EXPECT_TRUE(e.Description.contains(u"match limit"_s)) << e.Description.toStdString();
-        }
-    };
+    auto expectLimit = [](auto&& call) { ExpectFailure(call, VbErr::RegexResourceLimit, u"match limit"_s); };
     expectLimit([&] { (void)re.Execute(text); });
     expectLimit([&] { (void)re.CountMatches(text); });
     expectLimit([&] { (void)re.Replace(text, u"x"_s); });
@@ -390,13 +388,8 @@ TEST(RegExpLimits, ReplacementsBeyondTheLongestTextFailBeforeTheyAreBuilt) {
     const QString text(70'000, u'a');
     for (const QString& replacement : {u"$`"_s, u"x$'"_s}) {
         SCOPED_TRACE(replacement.toStdString());
-        try {
-            (void)Make(u"a"_s, None).Replace(text, replacement);
-            ADD_FAILURE() << "no failure";
-        } catch (const VbError& e) {
-            EXPECT_EQ(e.Number, VbErr::OutOfStringSpace);
-            EXPECT_TRUE(e.Description.contains(u"too large"_s)) << e.Description.toStdString();
-        }
+        ExpectFailure(
+            [&] { (void)Make(u"a"_s, None).Replace(text, replacement); }, VbErr::OutOfStringSpace, u"too large"_s);
     }
     // Just below the limit the same replacement is built.
     RegExp::SetMaxResultLength(10);

@@ -91,6 +91,26 @@ struct Job {
     QString replacement;
 };
 
+// Each thread's text with what every job gave on it on one thread.
+struct Baseline {
+    const std::vector<Job>& jobs;
+    std::vector<QString> texts;
+    std::vector<std::vector<Outcome>> expected;
+
+    Baseline(const std::vector<Job>& all, const std::function<QString(int)>& textOf) : jobs(all) {
+        for (int t = 0; t < kThreads; ++t) {
+            texts.push_back(textOf(t));
+            expected.emplace_back();
+            for (const Job& job : jobs) expected[t].push_back(Observe(job.re, texts[t], job.replacement));
+        }
+    }
+    // Job k run again on thread t's text: its mismatch, or nothing.
+    std::string Check(int t, size_t k) const {
+        const Outcome got = Observe(jobs[k].re, texts[t], jobs[k].replacement);
+        return got == expected[t][k] ? std::string() : Describe(jobs[k].re, got, expected[t][k]);
+    }
+};
+
 // Patterns over the callouts (backreferences inside repeated groups, caseless backreferences,
 // an iteration that must not be empty), named groups, line starts and plain runs.
 const std::vector<Job>& Jobs() {
@@ -130,19 +150,11 @@ bool HitsTheMatchLimit(const QString& pattern) {
 }  // namespace
 
 TEST(RegExpThreads, TheSamePatternsOnDifferentTextsGiveTheirSingleThreadedResults) {
-    const std::vector<Job>& jobs = Jobs();
-    std::vector<QString> texts;
-    std::vector<std::vector<Outcome>> expected(kThreads);
-    for (int t = 0; t < kThreads; ++t) {
-        texts.push_back(ThreadText(t, 3000 + 100 * t));
-        for (const Job& job : jobs) expected[t].push_back(Observe(job.re, texts[t], job.replacement));
-    }
+    const Baseline baseline(Jobs(), [](int t) { return ThreadText(t, 3000 + 100 * t); });
     ExpectNoMismatches(RunTogether(kThreads, [&](int t) -> std::string {
         for (int round = 0; round < 5; ++round)
-            for (size_t k = 0; k < jobs.size(); ++k) {
-                const Outcome got = Observe(jobs[k].re, texts[t], jobs[k].replacement);
-                if (got != expected[t][k]) return Describe(jobs[k].re, got, expected[t][k]);
-            }
+            for (size_t k = 0; k < baseline.jobs.size(); ++k)
+                if (std::string mismatch = baseline.Check(t, k); !mismatch.empty()) return mismatch;
         return {};
     }));
 }
@@ -154,30 +166,18 @@ TEST(RegExpThreads, DifferentPatternsWhileTheCacheOverflowsGiveTheirSingleThread
     for (int k = 0; k < 150; ++k)
         jobs.push_back(
             {Make(QStringLiteral("(\\w)\\1{%1}|(k)?-{%2}").arg(k % 3).arg(k / 3 + 1), k % 2 == 1), u"[$1$2]"_s});
-    std::vector<QString> texts;
-    std::vector<std::vector<Outcome>> expected(kThreads);
-    for (int t = 0; t < kThreads; ++t) {
-        texts.push_back(ThreadText(t, 600).replace(u'b', u'-'));
-        for (const Job& job : jobs) expected[t].push_back(Observe(job.re, texts[t], job.replacement));
-    }
+    const Baseline baseline(jobs, [](int t) { return ThreadText(t, 600).replace(u'b', u'-'); });
     ExpectNoMismatches(RunTogether(kThreads, [&](int t) -> std::string {
         for (size_t i = 0; i < 2 * jobs.size(); ++i) {
             const size_t k = (i + 37 * size_t(t)) % jobs.size();  // each thread at another pattern
-            const Outcome got = Observe(jobs[k].re, texts[t], jobs[k].replacement);
-            if (got != expected[t][k]) return Describe(jobs[k].re, got, expected[t][k]);
+            if (std::string mismatch = baseline.Check(t, k); !mismatch.empty()) return mismatch;
         }
         return {};
     }));
 }
 
 TEST(RegExpThreads, AMatchLimitHitInOneThreadLeavesTheOthersMatching) {
-    const std::vector<Job>& jobs = Jobs();
-    std::vector<QString> texts;
-    std::vector<std::vector<Outcome>> expected(kThreads);
-    for (int t = 0; t < kThreads; ++t) {
-        texts.push_back(ThreadText(t, 2000));
-        for (const Job& job : jobs) expected[t].push_back(Observe(job.re, texts[t], job.replacement));
-    }
+    const Baseline baseline(Jobs(), [](int t) { return ThreadText(t, 2000); });
     const LowMatchLimit limit(100000);
     ExpectNoMismatches(RunTogether(kThreads, [&](int t) -> std::string {
         for (int round = 0; round < 20; ++round) {
@@ -185,10 +185,8 @@ TEST(RegExpThreads, AMatchLimitHitInOneThreadLeavesTheOthersMatching) {
                 if (!HitsTheMatchLimit(u"(a+)+$"_s)) return "round " + std::to_string(round) + ": no limit failure";
                 continue;
             }
-            for (size_t k = 0; k < jobs.size(); ++k) {
-                const Outcome got = Observe(jobs[k].re, texts[t], jobs[k].replacement);
-                if (got != expected[t][k]) return Describe(jobs[k].re, got, expected[t][k]);
-            }
+            for (size_t k = 0; k < baseline.jobs.size(); ++k)
+                if (std::string mismatch = baseline.Check(t, k); !mismatch.empty()) return mismatch;
         }
         return {};
     }));

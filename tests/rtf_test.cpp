@@ -1,4 +1,3 @@
-#include "platform/ansi_codec.h"
 #include "platform/rich_text_box.h"
 #include "platform/rtf_reader.h"
 #include "platform/rtf_writer.h"
@@ -166,12 +165,8 @@ TEST(RtfReader, OtherCodePageWhereTheSystemHasIt) {
 }
 
 TEST(RtfReader, RefusesWhatIsNoRtfAndNestingBeyondTheBound) {
-    for (const QByteArray& bad : {QByteArray(),
-                                  QByteArray("plain text"),
-                                  QByteArray(" {\\rtf1 x}"),
-                                  QByteArray("{\\rtf"),
-                                  QByteArray("{\\urtf1 x}")}) {
-        if (bad == "{\\rtf") continue;
+    for (const QByteArray& bad :
+         {QByteArray(), QByteArray("plain text"), QByteArray(" {\\rtf1 x}"), QByteArray("{\\urtf1 x}")}) {
         EXPECT_FALSE(ReadRtf(bad, kBase).has_value()) << bad.toStdString();
     }
     const auto nested = [](int depth) {
