@@ -294,7 +294,8 @@ void BuildFileList(const QString& StartFolder, FileList& list, bool Recurse, con
                         list.Dirs.append(path);
                         dirBytes.push_back(folderBytes + QByteArray(raw, rawSize) + '/');
                     }
-                } else if ((kind == EntryKind::File || kind == EntryKind::Unreadable) && !IsOwnTemporaryName(raw)) {
+                } else if ((kind == EntryKind::File || kind == EntryKind::Unreadable) &&
+                           !IsOwnTemporaryName(QByteArrayView(raw, rawSize))) {
                     const QString name = DecodeFileName(QByteArrayView(raw, rawSize));
                     if (invalid) invalid->ThrowIfInvalid();
                     bool hit = false;

@@ -362,48 +362,60 @@ void AtomicRewrite::Commit() {
 }
 
 int AtomicRewrite::TryPrepare(const QByteArray& bytes) {
-    auto fail = [this](int err) {
-        Drop();
-        return err ? err : EIO;
-    };
-    if (!temp_.isEmpty()) return fail(EBUSY);
+    if (!temp_.isEmpty()) return PrepareFailed(EBUSY);
     keptIdentity_ = true;
-    const QByteArray given = EncodeFileName(path_);
     struct stat st;
     bool exists = false;
-    if (const int err = Resolve(given, target_, st, exists)) return fail(err);
-    if (exists && !S_ISREG(st.st_mode)) return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if (const int err = Resolve(EncodeFileName(path_), target_, st, exists)) return PrepareFailed(err);
+    return PrepareResolved(bytes, exists ? &st : nullptr);
+}
+
+int AtomicRewrite::TryPrepare(const QByteArray& bytes, const QByteArray& target, const struct stat& st) {
+    if (!temp_.isEmpty()) return PrepareFailed(EBUSY);
+    keptIdentity_ = true;
+    target_ = target;
+    return PrepareResolved(bytes, &st);
+}
+
+int AtomicRewrite::PrepareFailed(int err) {
+    Drop();
+    return err ? err : EIO;
+}
+
+int AtomicRewrite::PrepareResolved(const QByteArray& bytes, const struct stat* original) {
+    if (original && !S_ISREG(original->st_mode)) return PrepareFailed(S_ISDIR(original->st_mode) ? EISDIR : EINVAL);
 
     QByteArray name;
     fd_ = CreateTemp(target_, "new", name);
-    if (fd_ < 0) return fail(errno);
+    if (fd_ < 0) return PrepareFailed(errno);
     temp_ = name;
 
-    if (Faulted(WriteStage::Write) || !WriteAll(fd_, bytes.constData(), bytes.size())) return fail(errno);
+    if (Faulted(WriteStage::Write) || !WriteAll(fd_, bytes.constData(), bytes.size())) return PrepareFailed(errno);
 
     mode_t mode;
-    if (exists) {
-        KeepOwner(fd_, st);
-        mode = st.st_mode & 07777;
+    if (original) {
+        KeepOwner(fd_, *original);
+        mode = original->st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    if (Faulted(WriteStage::Permissions) || ::fchmod(fd_, mode) != 0) return fail(errno);
-    if (exists) {
+    if (Faulted(WriteStage::Permissions) || ::fchmod(fd_, mode) != 0) return PrepareFailed(errno);
+    if (original) {
         // A user who may not give the file away, or a group they are not in, gets a file that
         // differs from the original; so does one whose attributes could not be copied.
         struct stat now;
         if (!CopyAttributes(target_, fd_)) keptIdentity_ = false;
-        if (::fstat(fd_, &now) != 0) return fail(errno);
-        if (now.st_uid != st.st_uid || now.st_gid != st.st_gid || (now.st_mode & 07777) != mode) keptIdentity_ = false;
+        if (::fstat(fd_, &now) != 0) return PrepareFailed(errno);
+        if (now.st_uid != original->st_uid || now.st_gid != original->st_gid || (now.st_mode & 07777) != mode)
+            keptIdentity_ = false;
     }
 
-    if (Faulted(WriteStage::Flush) || ::fsync(fd_) != 0) return fail(errno);
+    if (Faulted(WriteStage::Flush) || ::fsync(fd_) != 0) return PrepareFailed(errno);
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) return fail(errno);
+    if (::close(fd) != 0) return PrepareFailed(errno);
     return 0;
 }
 
@@ -439,7 +451,7 @@ SaveResult SaveOverFile(const QString& path, const QByteArray& bytes, const File
     if (st.st_nlink > 1) return SaveInPlace(path, target, bytes, asRead, backupPath);
 
     AtomicRewrite rewrite(path);
-    if (const int err = rewrite.TryPrepare(bytes)) return Failure(err);
+    if (const int err = rewrite.TryPrepare(bytes, target, st)) return Failure(err);
     if (!rewrite.KeptIdentity()) {
         rewrite.Drop();
         return SaveInPlace(path, target, bytes, asRead, backupPath);

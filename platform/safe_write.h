@@ -41,6 +41,9 @@ public:
 
     // The same two steps, giving the system's error number (0 on success) instead of throwing.
     int TryPrepare(const QByteArray& bytes);
+    // TryPrepare for a path the caller has already resolved: `target` is the path with its links
+    // resolved and `st` the status of that existing file.
+    int TryPrepare(const QByteArray& bytes, const QByteArray& target, const struct stat& st);
     int TryCommit();
     // After Prepare: false when the temporary file could not be given the original's owner,
     // group, mode, ACL or extended attributes, so that renaming it over the file would change them.
@@ -52,6 +55,11 @@ public:
 
 private:
     [[noreturn]] void Fail(int err);
+    // Drops what was prepared and gives err (EIO for 0).
+    int PrepareFailed(int err);
+    // The rest of TryPrepare once target_ is known; `original` is its status, null when it does
+    // not exist yet.
+    int PrepareResolved(const QByteArray& bytes, const struct stat* original);
     QString path_;
     int fd_ = -1;        // the temporary file while it is being written
     QByteArray target_;  // the file really rewritten: the path with its links resolved

@@ -221,7 +221,9 @@ TEST_F(SafeWriteTest, SaveOverFileLeavesAFileChangedSinceItWasRead) {
             for (const bool appended : {true, false}) {
                 SCOPED_TRACE(appended ? "appended to" : "replaced by a rename");
                 WriteFile(P("a.txt"), "line 1\n");
-                if (hardLinked) ASSERT_EQ(link(QFile::encodeName(P("a.txt")), QFile::encodeName(P("other"))), 0);
+                if (hardLinked) {
+                    ASSERT_EQ(link(QFile::encodeName(P("a.txt")), QFile::encodeName(P("other"))), 0);
+                }
                 const FileIdentity asRead = IdentityOf(P("a.txt"));
                 SetBeforeReplaceHookForTest([&](const QString& path) {
                     if (!appended) {
@@ -269,14 +271,18 @@ TEST_F(SafeWriteTest, AHardLinkedFileIsRewrittenInPlace) {
         EXPECT_EQ(StatOf(P("a.txt")).st_ino, inode);
         EXPECT_EQ(StatOf(P("a.txt")).st_nlink, 2u);
         EXPECT_EQ(StatOf(P("a.txt")).st_mode & 07777, 0640u);
-        if (attrs) EXPECT_EQ(UserAttribute(P("a.txt")), "kept");
+        if (attrs) {
+            EXPECT_EQ(UserAttribute(P("a.txt")), "kept");
+        }
         QStringList expected{"a.txt", "b.txt"};
         if (backups) {
             expected.prepend("a.bak");
             EXPECT_EQ(ReadFileBytes(P("a.bak")), "old text");
             EXPECT_EQ(StatOf(P("a.bak")).st_nlink, 1u);
             EXPECT_EQ(StatOf(P("a.bak")).st_mode & 07777, 0640u);
-            if (attrs) EXPECT_EQ(UserAttribute(P("a.bak")), "kept");
+            if (attrs) {
+                EXPECT_EQ(UserAttribute(P("a.bak")), "kept");
+            }
         }
         EXPECT_EQ(Entries(), expected);
         for (const QString& e : Entries()) QFile::remove(P(e));
@@ -316,7 +322,9 @@ TEST_F(SafeWriteTest, AFailedInPlaceWritePutsTheOldContentBackOrKeepsItsCopy) {
         if (!c.restoreFails) {
             EXPECT_EQ(ReadFileBytes(P("a.txt")), "old text");
             EXPECT_TRUE(r.keptCopy.isEmpty());
-            if (!c.backups) EXPECT_TRUE(others.isEmpty());
+            if (!c.backups) {
+                EXPECT_TRUE(others.isEmpty());
+            }
         } else {
             ASSERT_EQ(others.size(), 1);
             EXPECT_EQ(r.keptCopy, P(others[0]));

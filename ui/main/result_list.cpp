@@ -1,5 +1,6 @@
 #include "ui/main/result_list.h"
 #include "app/app_state.h"
+#include "app/settings_store.h"
 #include "platform/file_functions.h"
 #include "platform/message_box.h"
 #include "platform/mod_lv_sort.h"
@@ -18,7 +19,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <algorithm>
@@ -44,13 +44,6 @@ private:
     QPointer<ResultList> owner_;  // the list may outlive its helper while the window is destroyed
     QTreeWidget* list_;
 };
-
-// The number a text starts with, blanks before it skipped; 0 when it starts with none.
-double LeadingNumber(const QString& text) {
-    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
-    const QRegularExpressionMatch m = number.match(text);
-    return m.hasMatch() ? m.captured(0).trimmed().toDouble() : 0.0;
-}
 
 // A menu caption showing `text` as it stands: "&" would otherwise mark a mnemonic.
 QString MenuText(QString text) {
