@@ -86,16 +86,25 @@ void SetBackColor(QWidget* control, QPalette::ColorRole role, uint32_t color) {
     if (role == QPalette::Window) control->setAutoFillBackground(true);
 }
 
+namespace {
+
+// The width in pixels the label needs to show its caption on one line.
+int CaptionWidth(const QLabel* label) {
+    return QFontMetrics(label->font()).horizontalAdvance(label->text()) + 2 * label->frameWidth() + 1;
+}
+
+}  // namespace
+
 void SizeLabelToCaption(QLabel* label) {
     const QFontMetrics fm(label->font());
-    const int width = fm.horizontalAdvance(label->text()) + 2 * label->frameWidth() + 1;
+    const int width = CaptionWidth(label);
     const int height = fm.height() + 2 * label->frameWidth();
     const int left = (label->alignment() & Qt::AlignRight) ? label->geometry().right() + 1 - width : label->x();
     label->setGeometry(left, label->y(), width, height);
 }
 
 void WidenLeftToCaption(QLabel* label) {
-    const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text()) + 2 * label->frameWidth() + 1;
+    const int needed = CaptionWidth(label);
     if (needed <= label->width()) return;
     const double right = TwipsLeft(label) + TwipsWidth(label);
     const double width = std::min(PxToTwips(needed), right);

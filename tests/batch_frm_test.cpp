@@ -143,7 +143,9 @@ TEST_F(BatchWindow, WindowHasItsControls) {
                                            : QApplication::palette().color(QPalette::Button);
                 EXPECT_EQ(button->palette().color(QPalette::Button), back);
             }
-            if (auto* label = qobject_cast<QLabel*>(w)) EXPECT_EQ(label->text(), QLatin1String(c.caption));
+            if (auto* label = qobject_cast<QLabel*>(w)) {
+                EXPECT_EQ(label->text(), QLatin1String(c.caption));
+            }
         }
         // The two labels in the frame are sized to their captions.
         for (QLabel* label : {b->Label1, b->Label2}) {

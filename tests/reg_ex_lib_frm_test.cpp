@@ -107,7 +107,9 @@ TEST_F(LibraryWindow, WindowHasItsControls) {
                 EXPECT_FALSE(b->autoDefault() || b->isDefault()) << "no button reacts to Enter";
             }
             if (auto* l = qobject_cast<QLabel*>(w)) {
-                if (*c.caption) EXPECT_EQ(l->text(), QLatin1String(c.caption));
+                if (*c.caption) {
+                    EXPECT_EQ(l->text(), QLatin1String(c.caption));
+                }
                 EXPECT_EQ(l->focusPolicy(), Qt::NoFocus);
             }
         }

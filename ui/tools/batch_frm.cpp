@@ -300,17 +300,21 @@ void BatchFrm::MoveEntry(int from, int to) {
     JobChanged = true;
 }
 
+void BatchFrm::ClearJob() {
+    JobChanged = false;
+    RegExList->clear();
+    SelectJob(-1);
+    CurrentJob = -1;
+    SetButtonStates();
+}
+
 void BatchFrm::New_btn_Click() {
     if (JobChanged &&
         MsgBox(QStringLiteral("Current batch job has been updated. Creating a new one will lose changes. Sure?"),
                MsgIcon::Question,
                MsgButtons::YesNo) != MsgResult::Yes)
         return;
-    JobChanged = false;
-    RegExList->clear();
-    SelectJob(-1);
-    CurrentJob = -1;
-    SetButtonStates();
+    ClearJob();
 }
 
 void BatchFrm::SaveBtn_Click() {
@@ -348,11 +352,7 @@ void BatchFrm::DelBtn_Click() {
         MsgBox(QStringLiteral("Error Deleting record: ") + ErrorDescription(e), MsgIcon::Exclamation);
         return;
     }
-    JobChanged = false;
-    RegExList->clear();
-    SelectJob(-1);
-    CurrentJob = -1;
-    SetButtonStates();
+    ClearJob();
     LoadBatchJobs();
 }
 

@@ -89,4 +89,6 @@ private:
     void SelectEntry(int position);
     // Exchanges the entry at `from` with the one at `to` and selects it there.
     void MoveEntry(int from, int to);
+    // Empties the entry list and shows no job, with nothing left unsaved.
+    void ClearJob();
 };

@@ -253,18 +253,17 @@ void frmOptions::ApplyOptions() {
 
     // A number beyond the 32-bit range keeps the setting's value; the box shows that value again.
     struct Whole {
-        QWidget* box;
+        QLineEdit* box;
         int32_t& setting;
         QString caption;
     };
-    const Whole wholes[] = {{Combo2, s.Fsize, QStringLiteral("Preview font size")},
+    const Whole wholes[] = {{Combo2->lineEdit(), s.Fsize, QStringLiteral("Preview font size")},
                             {HppTxt, s.LinePrev, Label4->text()},
                             {EndPrevTxt, s.EndPrev, Label5->text()},
                             {BetPrevTxt, s.MidPrev, Label6->text()}};
     QStringList kept;
     for (const Whole& w : wholes) {
-        auto* line = qobject_cast<QLineEdit*>(w.box);
-        const QString text = line ? line->text() : static_cast<QComboBox*>(w.box)->currentText();
+        const QString text = w.box->text();
         const std::optional<double> n = BoxNumber(text);
         if (n) {
             const double r = RoundHalfEven(*n);
@@ -277,8 +276,7 @@ void frmOptions::ApplyOptions() {
                     .arg(w.caption, QString::number(w.setting), text.trimmed())
                     .arg(std::numeric_limits<int32_t>::min())
                     .arg(std::numeric_limits<int32_t>::max());
-        if (line) line->setText(QString::number(w.setting));
-        else static_cast<QComboBox*>(w.box)->setEditText(QString::number(w.setting));
+        w.box->setText(QString::number(w.setting));
     }
 
     s.ScanSub = ScanSubchk->isChecked();

@@ -132,7 +132,8 @@ void RewriteLibraryFile(const QString& path, const QList<LibraryEntry>& entries)
 }
 
 QString BatchJobName(const QString& line) {
-    return line.left(line.indexOf(kTab) < 0 ? line.size() : line.indexOf(kTab));
+    const qsizetype tab = line.indexOf(kTab);
+    return tab < 0 ? line : line.left(tab);
 }
 
 QStringList BatchJobEntries(const QString& line) {

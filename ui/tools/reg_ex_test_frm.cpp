@@ -193,12 +193,11 @@ void RegExTestFrm::TestFind() {
     const QString pattern = FText->text();
     try {
         const RegExp re = TestRegExp(pattern, CaseChk->isChecked());
+        FRes->Clear();
         if (pattern.isEmpty()) {
             foundlbl->setText(QString());
-            FRes->Clear();
             return;
         }
-        FRes->Clear();
         const QString text = TestText();
         int count = 0;
         QList<std::pair<int, int>> listed;
