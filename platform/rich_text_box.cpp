@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -259,7 +260,7 @@ void RichTextBox::AppendStyled(const QString& text, const std::vector<StyledRun>
         bool bold;
         int index;
     };
-    std::vector<Derived> looks;
+    QVarLengthArray<Derived, 8> looks;
     for (size_t r = 0; r < runs.size(); ++r) {
         const auto known = std::find_if(looks.begin(), looks.end(), [&](const Derived& d) {
             return d.color == runs[r].color && d.bold == runs[r].bold;
