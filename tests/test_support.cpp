@@ -1,5 +1,6 @@
 #include "tests/test_support.h"
 #include "platform/control_geometry.h"
+#include "platform/window_frame.h"
 #include <gtest/gtest.h>
 #include "platform/shell.h"
 #include <QAbstractButton>
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 #include <unistd.h>
 
@@ -123,4 +126,9 @@ ShellOpenRecorder::~ShellOpenRecorder() {
 RemoveRawPaths::~RemoveRawPaths() {
     for (const QByteArray& p : paths)
         if (::unlink(p.constData()) != 0) ::rmdir(p.constData());
+}
+
+bool SaveFramedPicture(const QWidget* window, const QString& path) {
+    const QRect outer = OuterGeometry(window);
+    return window->screen()->grabWindow(0, outer.x(), outer.y(), outer.width(), outer.height()).save(path);
 }
