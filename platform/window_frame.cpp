@@ -32,20 +32,29 @@ bool WindowFrame::Settled() const {
 
 void WindowFrame::SetOuter(Edge edge, int px) {
     wanted_[size_t(edge)] = px;
-    // Applying moves or resizes the window, which comes back to Check: what is settled goes first.
-    Apply(Settled() ? std::exchange(wanted_, {}) : wanted_);
+    if (Settled()) {
+        Settle(std::exchange(wanted_, {}));
+    } else {
+        const QRect client = ClientFor(wanted_);
+        if (client != window_->geometry()) window_->setGeometry(client);
+    }
 }
 
-void WindowFrame::Apply(const Wanted& wanted) {
+QRect WindowFrame::ClientFor(const Wanted& wanted) const {
     QRect outer = OuterGeometry(window_);
     if (const auto& left = wanted[size_t(Edge::Left)]) outer.moveLeft(*left);
     if (const auto& top = wanted[size_t(Edge::Top)]) outer.moveTop(*top);
     if (const auto& width = wanted[size_t(Edge::Width)]) outer.setWidth(*width);
     if (const auto& height = wanted[size_t(Edge::Height)]) outer.setHeight(*height);
     const QMargins m = FrameMargins(window_);
-    const QRect client(outer.left() + m.left(), outer.top() + m.top(),
-                       std::max(0, outer.width() - m.left() - m.right()),
-                       std::max(0, outer.height() - m.top() - m.bottom()));
+    return {outer.left() + m.left(), outer.top() + m.top(), std::max(0, outer.width() - m.left() - m.right()),
+            std::max(0, outer.height() - m.top() - m.bottom())};
+}
+
+void WindowFrame::Settle(const Wanted& wanted) {
+    // Moving and resizing comes back to Check, which must find the values already noted.
+    const QRect client = ClientFor(wanted);
+    settling_ = Settling{wanted, client};
     if (client != window_->geometry()) window_->setGeometry(client);
 }
 
@@ -87,7 +96,20 @@ void WindowFrame::Check() {
     framed_ = true;
     const bool changed = m != seen_;
     seen_ = m;
-    // A maximized or minimized window keeps the values until it is back in its normal state.
-    if (Settled() && wanted_ != Wanted{}) Apply(std::exchange(wanted_, {}));
+    if (!Settled()) {
+        // A maximized or minimized window keeps the values until it is back in its normal state.
+        settling_.reset();
+    } else if (wanted_ != Wanted{}) {
+        Settle(std::exchange(wanted_, {}));
+    } else if (settling_) {
+        // Coming back from maximized, the window manager may report the normal frame only after
+        // the values were applied around the maximized one: apply them once more. Once the window
+        // is moved or resized by anyone else, the values are done with.
+        if (changed) {
+            Settle(settling_->wanted);
+        } else if (window_->geometry() != settling_->client) {
+            settling_.reset();
+        }
+    }
     if (changed && handler_) handler_();
 }

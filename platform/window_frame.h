@@ -44,8 +44,11 @@ private:
     // Notices a new frame, and applies what was asked for before it.
     void Check();
     using Wanted = std::array<std::optional<int>, 4>;  // by Edge
-    // Gives the window the outer values asked for, around the frame it has now.
-    void Apply(const Wanted& wanted);
+    // The client rectangle that gives the window the outer values asked for, around the frame it
+    // has now.
+    QRect ClientFor(const Wanted& wanted) const;
+    // Applies values asked for once the window is framed, and notes them until they hold.
+    void Settle(const Wanted& wanted);
     // Whether a value asked for now is in place for good: the frame is known.
     bool Settled() const;
 
@@ -54,5 +57,10 @@ private:
     bool framed_ = false;  // the window system has framed the window (or shown it without a frame)
     QMargins seen_;        // the margins when last looked at
     Wanted wanted_;        // outer values still to apply once the window is framed
+    struct Settling {
+        Wanted wanted;
+        QRect client;  // what they gave the window
+    };
+    std::optional<Settling> settling_;  // applied while the frame may still change
     std::function<void()> handler_;
 };

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QToolTip>
 #include <QWidget>
@@ -41,12 +42,19 @@ void CloseModalWindows() {
 void DestroyWindows() {
     App().ShuttingDown = true;
     LoadedForms& forms = LoadedForms::Instance();
-    while (forms.Count() > 0) delete forms.At(forms.Count() - 1);
+    for (int guard = 0; guard < 100 && forms.Count() > 0; ++guard) {
+        QWidget* last = forms.At(forms.Count() - 1);
+        if (!last) break;
+        delete last;
+    }
     QToolTip::hideText();
-    for (QWidget* w : QApplication::topLevelWidgets()) {
+    // Deleting one window deletes the windows it owns: each is looked at only while it is alive.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets()) windows.append(w);
+    for (const QPointer<QWidget>& w : windows) {
         // Qt's own windows (tooltips, pop-ups) belong to a parent or to Qt; only those a test made.
-        if (w->parentWidget() || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup) continue;
-        delete w;
+        if (!w || w->parentWidget() || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup) continue;
+        delete w.data();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
