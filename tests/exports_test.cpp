@@ -2,7 +2,9 @@
 #include "platform/rich_text_box.h"
 #include "platform/rtf_reader.h"
 #include "tests/run_fixture.h"
+#include "ui/main/extract_form.h"
 #include "ui/main/rich_text_save.h"
+#include <QPushButton>
 #include <QAction>
 
 namespace {
@@ -144,6 +146,71 @@ TEST_F(Exports, EmptyPreviewAndFailedPreviewSave) {
     EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
     EXPECT_EQ(form->RTB1->Text(), "kept text");
     EXPECT_TRUE(form->isVisible());
+}
+
+// Every file written on the user's command follows the rewrite rules: a file the user may not
+// write is refused with the window's failure message, a hard-linked file is rewritten in place
+// for every name, and a writable file in a folder the user may not write is written in place.
+// Root is refused by no permission, so the unwritable file and folder are made so by their mode
+// bits, which bind root too.
+TEST_F(Exports, SavesFollowTheRewriteRules) {
+    FindTwoFiles();
+    ExtractForm::Instance()->ExtTxt->SetText(QStringLiteral("extracted"));
+    struct Save {
+        const char* what;
+        const char* name;
+        std::function<void()> trigger;
+        QString failure;  // the start of the message of a refused save
+        bool reportsSuccess;
+    };
+    const Save saves[] = {
+        {"match list", "list.csv", [&] { form->mExportMatch->trigger(); }, "Error exporting log file!", true},
+        {"preview as RTF", "preview.rtf", [&] { form->mExportDetail->trigger(); }, "Could not save the file", false},
+        {"preview as text", "preview.txt", [&] { form->mExportDetail->trigger(); }, "Could not save the file", false},
+        {"extracted text",
+         "extracted.txt",
+         [] { QTest::mouseClick(ExtractForm::Existing()->SaveBtn, Qt::LeftButton); },
+         "Could not save the file",
+         false},
+    };
+    enum class Target { ReadOnly, HardLinked, InReadOnlyFolder };
+    for (const Save& save : saves) {
+        for (const Target target : {Target::ReadOnly, Target::HardLinked, Target::InReadOnlyFolder}) {
+            SCOPED_TRACE(std::string(save.what) + " " + std::to_string(int(target)));
+            const QString folder = tmp.path() + "/saves";
+            if (QFileInfo::exists(folder)) ::chmod(QFile::encodeName(folder).constData(), 0755);
+            QDir(folder).removeRecursively();
+            const QString path = folder + "/" + save.name;
+            WriteFile(path, "old");
+            const QByteArray file = QFile::encodeName(path);
+            if (target == Target::ReadOnly) ASSERT_EQ(::chmod(file.constData(), 0444), 0);
+            if (target == Target::HardLinked) ASSERT_EQ(::link(file.constData(), file + ".other"), 0);
+            if (target == Target::InReadOnlyFolder) ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+            const ino_t inode = StatOf(path).st_ino;
+
+            DialogAnswerer dialog(path);
+            BoxAnswerer boxes;
+            save.trigger();
+            ASSERT_EQ(dialog.asked.size(), 1);
+            const QByteArray after = ReadFileBytes(path);
+            if (target == Target::ReadOnly) {
+                ASSERT_EQ(boxes.seen.size(), 1);
+                EXPECT_TRUE(boxes.seen[0].text.startsWith(save.failure)) << boxes.seen[0].text.toStdString();
+                EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Warning);
+                EXPECT_EQ(after, "old");
+                EXPECT_EQ(FileMode(path), 0444u);
+            } else {
+                EXPECT_EQ(boxes.seen.size(), save.reportsSuccess ? 1 : 0);
+                EXPECT_NE(after, "old");
+                EXPECT_FALSE(after.isEmpty());
+            }
+            EXPECT_EQ(StatOf(path).st_ino, inode) << "never replaced by a rename";
+            if (target == Target::HardLinked) EXPECT_EQ(ReadFileBytes(path + ".other"), after);
+            const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+            EXPECT_EQ(names.size(), target == Target::HardLinked ? 2 : 1) << names.join(' ').toStdString();
+            ::chmod(QFile::encodeName(folder).constData(), 0755);
+        }
+    }
 }
 
 }  // namespace

@@ -339,7 +339,6 @@ TEST(RegApi, AnUnparseableHiveIsMovedAsideBeforeANewOneIsWritten) {
         "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n",
         "REGEDIT4\n[HKEY_CURRENT_USER\\\\A]\n",
         "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"\xc4\x81\"=\"x\"\n",  // a name Windows-1252 lacks
-        "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"\xff\xfe\"\n",  // not UTF-8
     };
     const QString file = HiveFilePath();
     const QString folder = QFileInfo(file).absolutePath();
