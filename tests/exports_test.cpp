@@ -4,7 +4,10 @@
 #include "tests/run_fixture.h"
 #include "ui/main/extract_form.h"
 #include "ui/main/rich_text_save.h"
+#include <QHash>
 #include <QPushButton>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QAction>
 
 namespace {
@@ -211,6 +214,72 @@ TEST_F(Exports, SavesFollowTheRewriteRules) {
             ::chmod(QFile::encodeName(folder).constData(), 0755);
         }
     }
+}
+
+constexpr char kOtherUserSaves[] = "SCRIVELMOOR_OTHER_USER_SAVES";
+
+// The same rules where the system, not the mode bits, refuses: the saves run as another user
+// over root's folder. Root may write everything, so this test starts itself again as "nobody".
+TEST_F(Exports, AsAnotherUserSavesFollowTheRewriteRules) {
+    const QStringList names = {"locked.csv", "own/linked.csv", "mine.csv", "locked.txt", "mine.txt"};
+    const QString childFolder = qEnvironmentVariable(kOtherUserSaves);
+    if (!childFolder.isEmpty()) {  // the copy running as the other user
+        FindTwoFiles();
+        ExtractForm::Instance()->ExtTxt->SetText(QStringLiteral("extracted"));
+        for (const QString& name : names) {
+            SCOPED_TRACE(name.toStdString());
+            const QString path = childFolder + "/" + name;
+            DialogAnswerer dialog(path);
+            BoxAnswerer boxes;
+            if (name.endsWith(".csv")) form->mExportMatch->trigger();
+            else QTest::mouseClick(ExtractForm::Existing()->SaveBtn, Qt::LeftButton);
+            ASSERT_EQ(dialog.asked.size(), 1);
+            const bool refused = name.startsWith("locked");
+            if (name.endsWith(".csv")) {
+                ASSERT_EQ(boxes.seen.size(), 1);
+                EXPECT_EQ(boxes.seen[0].text, refused ? "Error exporting log file!" : path + " log file created.");
+            } else if (refused) {
+                ASSERT_EQ(boxes.seen.size(), 1);
+                EXPECT_EQ(boxes.seen[0].text, "Could not save the file \"" + path + "\": Permission denied.");
+            } else {
+                EXPECT_TRUE(boxes.seen.isEmpty());
+            }
+        }
+        return;
+    }
+
+    uid_t uid;
+    gid_t gid;
+    if (geteuid() != 0 || !NobodyIds(uid, gid)) GTEST_SKIP() << "needs root and a user \"nobody\"";
+    // Root's folder, which the other user may not write, holding root's file that they may not
+    // write, their own file, and a folder of theirs with a file of two names.
+    const QString folder = tmp.path() + "/saves";
+    ASSERT_EQ(::chmod(QFile::encodeName(tmp.path()), 0755), 0);
+    for (const QString& name : names) WriteFile(folder + "/" + name, "old");
+    ASSERT_EQ(::link(QFile::encodeName(folder + "/own/linked.csv"), QFile::encodeName(folder + "/own/other")), 0);
+    for (const QString& name : {QString("own"), QString("own/linked.csv"), QString("mine.csv"), QString("mine.txt")})
+        ASSERT_EQ(::chown(QFile::encodeName(folder + "/" + name), uid, gid), 0);
+    QHash<QString, ino_t> inodes;
+    for (const QString& name : names) inodes[name] = StatOf(folder + "/" + name).st_ino;
+
+    const OtherUserRun run = RunTestAsNobody("Exports.AsAnotherUserSavesFollowTheRewriteRules", {{kOtherUserSaves, folder}});
+    if (!run.skip.isEmpty()) GTEST_SKIP() << run.skip.toStdString();
+    EXPECT_TRUE(run.passed) << run.output.constData();
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = folder + "/" + name;
+        const QByteArray bytes = ReadFileBytes(path);
+        if (name.startsWith("locked")) EXPECT_EQ(bytes, "old");
+        else if (name.endsWith(".csv")) EXPECT_TRUE(bytes.startsWith("File Name,Path,"));
+        else EXPECT_EQ(bytes, "extracted");
+        EXPECT_EQ(StatOf(path).st_ino, inodes[name]);
+        EXPECT_EQ(StatOf(path).st_uid, name.startsWith("locked") ? 0u : uid);
+    }
+    EXPECT_EQ(ReadFileBytes(folder + "/own/other"), ReadFileBytes(folder + "/own/linked.csv"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"locked.csv", "locked.txt", "mine.csv", "mine.txt", "own"}));
+    EXPECT_EQ(QDir(folder + "/own").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"linked.csv", "other"}));
 }
 
 }  // namespace
