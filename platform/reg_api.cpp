@@ -254,16 +254,28 @@ Node* KeyOfLine(const QString& path, const Hive& hive, Node& top) {
     return node;
 }
 
-// The hive's lines, each decoded on its own: UTF-8 when its bytes are valid UTF-8, else
-// Windows-1252, so that one value written in the old code page (or by hand) reads as the text
-// it stood for instead of spoiling the whole file. A value never spans lines but a byte list,
-// which is ASCII.
+// A hive line, its value's name and its data decoded each on its own: UTF-8 when the bytes are
+// valid UTF-8, else Windows-1252. The quotes and escapes that end the name are ASCII in both.
+QString DecodeHiveLine(QByteArrayView line) {
+    if (IsValidUtf8(line)) return QString::fromUtf8(line);
+    qsizetype at = 0;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    if (at >= line.size() || line[at] != '"') return DecodeUtf8OrAnsi(line);
+    for (++at; at < line.size() && line[at] != '"'; ++at)
+        if (line[at] == '\\') ++at;
+    if (at >= line.size()) return DecodeUtf8OrAnsi(line);
+    return DecodeUtf8OrAnsi(line.first(at + 1)) + DecodeUtf8OrAnsi(line.sliced(at + 1));
+}
+
+// The hive's lines, each value decoded on its own (DecodeHiveLine), so that one value written in
+// the old code page (or by hand) reads as the text it stood for instead of spoiling the whole
+// file. A value never spans lines but a byte list, which is ASCII.
 QStringList HiveLines(QByteArrayView bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
     QStringList lines;
     for (;;) {
         const qsizetype end = bytes.indexOf('\n');
-        lines.append(DecodeUtf8OrAnsi(end < 0 ? bytes : bytes.first(end)));
+        lines.append(DecodeHiveLine(end < 0 ? bytes : bytes.first(end)));
         if (end < 0) return lines;
         bytes = bytes.sliced(end + 1);
     }
