@@ -269,20 +269,14 @@ TEST_F(DataSafetyTest, WritingPassLosesNothing) {
          "*.txt",
          "cat",
          "cat!"},
-        {"a listed file swapped for a link to a file outside while the question is open",
-         {{"a.txt", "cat\n"}, {"b.txt", "cat\n"}},
-         {"Replace 2 occurences in 2 file(s) ?",
-          complete2 +
-              "\r\nWarning! 1 of the above file(s) were left unchanged: the file was changed by another program "
-              "during the run\r\n{root}b.txt"},
-         {{"a.txt", "dog\n"}, {"b.txt", "cat outside\n", 0, 1, false, true}},
-         false,
-         {},
-         "*.txt",
-         "cat",
-         "dog",
-         false,
-         [](const QString& root) {
+        {.name = "a listed file swapped for a link to a file outside while the question is open",
+         .seed = {{"a.txt", "cat\n"}, {"b.txt", "cat\n"}},
+         .boxes = {"Replace 2 occurences in 2 file(s) ?",
+                   complete2 +
+                       "\r\nWarning! 1 of the above file(s) were left unchanged: the file was changed by another "
+                       "program during the run\r\n{root}b.txt"},
+         .after = {{"a.txt", "dog\n"}, {"b.txt", "cat outside\n", 0, 1, false, true}},
+         .atQuestion = [](const QString& root) {
              const QString outside = root + "../outside-" + QDir(root).dirName() + ".txt";
              WriteFile(outside, "cat outside\n");
              ASSERT_EQ(unlink(QFile::encodeName(root + "b.txt")), 0);
@@ -295,20 +289,13 @@ TEST_F(DataSafetyTest, WritingPassLosesNothing) {
          true,
          {},
          "*"},
-        {"p.txt and p.bak both listed, p.txt's backup name is p.bak: the reverse order",
-         {{"p.txt", "cat\n"}, {"p.bak", "cat\n"}},
-         {"Replace 2 occurences in 2 file(s) ?", complete2 + backupSearched},
-         {{"p.txt", "cat\n"}, {"p.bak", "dog\n"}, {"p.bak.bak", "cat\n"}},
-         true,
-         {},
-         "*",
-         "cat",
-         "dog",
-         false,
-         {},
-         {},
-         {},
-         true},
+        {.name = "p.txt and p.bak both listed, p.txt's backup name is p.bak: the reverse order",
+         .seed = {{"p.txt", "cat\n"}, {"p.bak", "cat\n"}},
+         .boxes = {"Replace 2 occurences in 2 file(s) ?", complete2 + backupSearched},
+         .after = {{"p.txt", "cat\n"}, {"p.bak", "dog\n"}, {"p.bak.bak", "cat\n"}},
+         .baks = true,
+         .filter = "*",
+         .reversed = true},
         {"the old content an interrupted rewrite left beside a listed file is named and kept",
          {{"a.txt", "cat\n"}, {".a.txt.scrivelmoor-old-Ab12Cd", "earlier\n"}},
          {"Replace 1 occurences in 1 file(s) ?",
