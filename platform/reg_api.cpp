@@ -49,7 +49,7 @@ struct Hive {
     std::shared_ptr<Node> top{};  // null until the hive is first needed
     QString file{};
     bool dirty = false;
-    bool moveAside = false;  // the file on disk could not be parsed: keep it before writing a new one
+    bool moveAside = false;   // the file on disk could not be parsed: keep it before writing a new one
     bool unreadable = false;  // the file on disk may not be read: the hive is closed to every access
 };
 

@@ -586,8 +586,7 @@ QString ProgramFileFailure(const QString& path, const SaveResult& result) {
     if (result.outcome == SaveResult::Outcome::Changed)
         return start + QStringLiteral("another program changed it while it was being saved.");
     QString text = start + QString::fromLocal8Bit(std::strerror(result.error ? result.error : EIO)) + u'.';
-    if (!result.keptCopy.isEmpty())
-        text += QStringLiteral(" Its old content is kept in \"%1\".").arg(result.keptCopy);
+    if (!result.keptCopy.isEmpty()) text += QStringLiteral(" Its old content is kept in \"%1\".").arg(result.keptCopy);
     return text;
 }
 

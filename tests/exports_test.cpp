@@ -186,9 +186,15 @@ TEST_F(Exports, SavesFollowTheRewriteRules) {
             const QString path = folder + "/" + save.name;
             WriteFile(path, "old");
             const QByteArray file = QFile::encodeName(path);
-            if (target == Target::ReadOnly) ASSERT_EQ(::chmod(file.constData(), 0444), 0);
-            if (target == Target::HardLinked) ASSERT_EQ(::link(file.constData(), file + ".other"), 0);
-            if (target == Target::InReadOnlyFolder) ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+            if (target == Target::ReadOnly) {
+                ASSERT_EQ(::chmod(file.constData(), 0444), 0);
+            }
+            if (target == Target::HardLinked) {
+                ASSERT_EQ(::link(file.constData(), file + ".other"), 0);
+            }
+            if (target == Target::InReadOnlyFolder) {
+                ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+            }
             const ino_t inode = StatOf(path).st_ino;
 
             DialogAnswerer dialog(path);
@@ -208,7 +214,9 @@ TEST_F(Exports, SavesFollowTheRewriteRules) {
                 EXPECT_FALSE(after.isEmpty());
             }
             EXPECT_EQ(StatOf(path).st_ino, inode) << "never replaced by a rename";
-            if (target == Target::HardLinked) EXPECT_EQ(ReadFileBytes(path + ".other"), after);
+            if (target == Target::HardLinked) {
+                EXPECT_EQ(ReadFileBytes(path + ".other"), after);
+            }
             const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
             EXPECT_EQ(names.size(), target == Target::HardLinked ? 2 : 1) << names.join(' ').toStdString();
             ::chmod(QFile::encodeName(folder).constData(), 0755);
@@ -262,7 +270,8 @@ TEST_F(Exports, AsAnotherUserSavesFollowTheRewriteRules) {
     QHash<QString, ino_t> inodes;
     for (const QString& name : names) inodes[name] = StatOf(folder + "/" + name).st_ino;
 
-    const OtherUserRun run = RunTestAsNobody("Exports.AsAnotherUserSavesFollowTheRewriteRules", {{kOtherUserSaves, folder}});
+    const OtherUserRun run =
+        RunTestAsNobody("Exports.AsAnotherUserSavesFollowTheRewriteRules", {{kOtherUserSaves, folder}});
     if (!run.skip.isEmpty()) GTEST_SKIP() << run.skip.toStdString();
     EXPECT_TRUE(run.passed) << run.output.constData();
     for (const QString& name : names) {

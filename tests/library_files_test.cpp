@@ -35,7 +35,9 @@ TEST_F(LibraryFiles, LibraryBytesBecomeEntries) {
         {"nothing trimmed", " A \t p \t r \r\n", {{" A ", " p ", " r "}}},
         {"a lone CR ends a line", "A\tp\tr\rB\tq\ts\r\n", {{"A", "p", "r"}, {"B", "q", "s"}}},
         {"a lone LF ends a line", "A\tp\nq\tr\nx\r\n", {{"A", "p", ""}, {"q", "r", ""}}},
-        {"LF, CR LF and CR mixed", "A\tp\nB\tq\r\nC\tr\rD\ts\n", {{"A", "p", ""}, {"B", "q", ""}, {"C", "r", ""}, {"D", "s", ""}}},
+        {"LF, CR LF and CR mixed",
+         "A\tp\nB\tq\r\nC\tr\rD\ts\n",
+         {{"A", "p", ""}, {"B", "q", ""}, {"C", "r", ""}, {"D", "s", ""}}},
         {"a missing last line end", "A\tp\tr\r\nB\tq", {{"A", "p", "r"}, {"B", "q", ""}}},
         {"CR CR LF is a line and an empty line", "A\tp\r\r\nB\tq\r\n", {{"A", "p", ""}, {"B", "q", ""}}},
         {"duplicates made by hand stay", "A\tp\r\na\tq\r\n", {{"A", "p", ""}, {"a", "q", ""}}},
@@ -43,8 +45,12 @@ TEST_F(LibraryFiles, LibraryBytesBecomeEntries) {
         {"Windows-1252", "Caf\xE9\t\x80\r\n", {{QString::fromUtf8("Café"), QString::fromUtf8("€"), ""}}},
         {"each line decoded on its own",
          "Caf\xC3\xA9\t\xE2\x82\xAC\nCaf\xE9\t\x80\r\n",
-         {{QString::fromUtf8("Café"), QString::fromUtf8("€"), ""}, {QString::fromUtf8("Café"), QString::fromUtf8("€"), ""}}},
-        {"a byte-order mark is no part of the first name", "\xEF\xBB\xBF" "A\tp\r\n", {{"A", "p", ""}}},
+         {{QString::fromUtf8("Café"), QString::fromUtf8("€"), ""},
+          {QString::fromUtf8("Café"), QString::fromUtf8("€"), ""}}},
+        {"a byte-order mark is no part of the first name",
+         "\xEF\xBB\xBF"
+         "A\tp\r\n",
+         {{"A", "p", ""}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -87,7 +93,8 @@ TEST_F(LibraryFiles, AppendKeepsEveryLineAndEndsAnOpenLastLine) {
         {"missing last line end", "A\tq", "A\tq\r\nN\tp\tr\r\n"},
         {"last line ends in a lone CR", "A\tq\r", "A\tq\rN\tp\tr\r\n"},
         {"last line ends in a lone LF", "A\tq\n", "A\tq\nN\tp\tr\r\n"},
-        {"lines in either encoding keep their bytes", "Caf\xE9\t1\nCaf\xC3\xA9\t2\r\n",
+        {"lines in either encoding keep their bytes",
+         "Caf\xE9\t1\nCaf\xC3\xA9\t2\r\n",
          "Caf\xE9\t1\nCaf\xC3\xA9\t2\r\nN\tp\tr\r\n"},
     };
     for (const Case& c : cases) {

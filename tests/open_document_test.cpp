@@ -148,9 +148,15 @@ TEST(IntroText, LoadedFromTheProgramFolderWhenItIsRichText) {
         const QByteArray name = QFile::encodeName(path);
         QFile::remove(path);
         if (!c.file.isEmpty()) WriteFile(path, c.file);
-        if (c.special == Special::Fifo) ASSERT_EQ(::mkfifo(name.constData(), 0644), 0);
-        if (c.special == Special::DevZero) ASSERT_EQ(::symlink("/dev/zero", name.constData()), 0);
-        if (c.special == Special::OverTheBound) ASSERT_EQ(::truncate(name.constData(), 16 * 1024 * 1024 + 1), 0);
+        if (c.special == Special::Fifo) {
+            ASSERT_EQ(::mkfifo(name.constData(), 0644), 0);
+        }
+        if (c.special == Special::DevZero) {
+            ASSERT_EQ(::symlink("/dev/zero", name.constData()), 0);
+        }
+        if (c.special == Special::OverTheBound) {
+            ASSERT_EQ(::truncate(name.constData(), 16 * 1024 * 1024 + 1), 0);
+        }
         SetEndProgramHook([] {});
         BoxAnswerer boxes;
         RepForm* form = RepForm::Instance();

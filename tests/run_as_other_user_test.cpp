@@ -52,8 +52,8 @@ TEST_F(RunTest, AsAnotherUserNoFileChangesOwnerAndUnwritableFilesStayUnwritten) 
     ASSERT_EQ(symlink("../data/target.dat", QFile::encodeName(P("locked/link.txt"))), 0);
     const ino_t sharedInode = StatOf(P("shared.txt")).st_ino;
 
-    const OtherUserRun run = RunTestAsNobody(
-        "RunTest.AsAnotherUserNoFileChangesOwnerAndUnwritableFilesStayUnwritten", {{kTreeVariable, root}});
+    const OtherUserRun run = RunTestAsNobody("RunTest.AsAnotherUserNoFileChangesOwnerAndUnwritableFilesStayUnwritten",
+                                             {{kTreeVariable, root}});
     if (!run.skip.isEmpty()) GTEST_SKIP() << run.skip.toStdString();
     ASSERT_TRUE(run.passed) << run.output.constData();
 

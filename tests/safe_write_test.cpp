@@ -441,8 +441,8 @@ protected:
         SafeWriteTest::TearDown();
     }
     QStringList Files() const {
-        return QDir(P("files")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                          QDir::Name);
+        return QDir(P("files"))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
     QStringList TempEntries() const {
         return QDir(P("tmp")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -468,7 +468,10 @@ TEST_F(ProgramFileTest, SavesByTheRewriteRules) {
         {"a plain file is replaced", Kind::Plain, SaveResult::Outcome::Saved, 0, false},
         {"a file without write bits is refused", Kind::ReadOnly, SaveResult::Outcome::Failed, EACCES, true},
         {"a hard-linked file is rewritten in place", Kind::HardLinked, SaveResult::Outcome::Saved, 0, true},
-        {"a file in a read-only folder is rewritten in place", Kind::InReadOnlyFolder, SaveResult::Outcome::Saved, 0,
+        {"a file in a read-only folder is rewritten in place",
+         Kind::InReadOnlyFolder,
+         SaveResult::Outcome::Saved,
+         0,
          true},
         {"so is the target of a link into one", Kind::LinkIntoReadOnlyFolder, SaveResult::Outcome::Saved, 0, true},
         {"a folder is refused", Kind::Folder, SaveResult::Outcome::Failed, EISDIR, true},
@@ -488,9 +491,15 @@ TEST_F(ProgramFileTest, SavesByTheRewriteRules) {
             ASSERT_EQ(symlink(QFile::encodeName(real), QFile::encodeName(path)), 0);
             ASSERT_EQ(chmod(QFile::encodeName(P("locked")), 0555), 0);
         } else WriteFile(path, "old");
-        if (c.kind == Kind::ReadOnly) ASSERT_EQ(chmod(QFile::encodeName(path), 0444), 0);
-        if (c.kind == Kind::HardLinked) ASSERT_EQ(link(QFile::encodeName(path), QFile::encodeName(P("files/g"))), 0);
-        if (c.kind == Kind::InReadOnlyFolder) ASSERT_EQ(chmod(QFile::encodeName(P("files")), 0555), 0);
+        if (c.kind == Kind::ReadOnly) {
+            ASSERT_EQ(chmod(QFile::encodeName(path), 0444), 0);
+        }
+        if (c.kind == Kind::HardLinked) {
+            ASSERT_EQ(link(QFile::encodeName(path), QFile::encodeName(P("files/g"))), 0);
+        }
+        if (c.kind == Kind::InReadOnlyFolder) {
+            ASSERT_EQ(chmod(QFile::encodeName(P("files")), 0555), 0);
+        }
         const QStringList before = Files();
         const ino_t inode = StatOf(real).st_ino;
 
@@ -501,11 +510,17 @@ TEST_F(ProgramFileTest, SavesByTheRewriteRules) {
             EXPECT_EQ(ReadFileBytes(real), c.outcome == SaveResult::Outcome::Saved ? "new" : "old");
             EXPECT_EQ(StatOf(real).st_ino == inode, c.sameInode);
         }
-        if (c.kind == Kind::HardLinked) EXPECT_EQ(ReadFileBytes(P("files/g")), "new");
-        if (c.kind == Kind::LinkIntoReadOnlyFolder) EXPECT_TRUE(QFileInfo(path).isSymLink());
+        if (c.kind == Kind::HardLinked) {
+            EXPECT_EQ(ReadFileBytes(P("files/g")), "new");
+        }
+        if (c.kind == Kind::LinkIntoReadOnlyFolder) {
+            EXPECT_TRUE(QFileInfo(path).isSymLink());
+        }
         EXPECT_EQ(Files(), before);
         EXPECT_TRUE(TempEntries().isEmpty()) << TempEntries().join(' ').toStdString();
-        if (c.outcome != SaveResult::Outcome::Saved) EXPECT_FALSE(ProgramFileFailure(path, r).isEmpty());
+        if (c.outcome != SaveResult::Outcome::Saved) {
+            EXPECT_FALSE(ProgramFileFailure(path, r).isEmpty());
+        }
         ::chmod(QFile::encodeName(P("locked")), 0755);
     }
     ::chmod(QFile::encodeName(P("files")), 0755);

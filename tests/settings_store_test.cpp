@@ -720,8 +720,7 @@ TEST_F(SettingsStore, AFullDiskKeepsTheOldHiveWhole) {
         QFile filler(folder + "/filler");
         ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
         const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
+        while (filler.write(block) == block.size() && filler.flush()) {}
     }
 
     ASSERT_NO_FATAL_FAILURE(Restart());

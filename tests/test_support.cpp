@@ -152,12 +152,8 @@ OtherUserRun RunTestAsNobody(const QString& testName, const QList<QPair<QString,
     const QString filter = QStringLiteral("--gtest_filter=") + testName;
     QStringList command;
     if (const QString setpriv = QStandardPaths::findExecutable("setpriv"); !setpriv.isEmpty())
-        command = {setpriv,
-                   QString("--reuid=%1").arg(uid),
-                   QString("--regid=%1").arg(gid),
-                   "--clear-groups",
-                   program,
-                   filter};
+        command = {
+            setpriv, QString("--reuid=%1").arg(uid), QString("--regid=%1").arg(gid), "--clear-groups", program, filter};
     else if (const QString runuser = QStandardPaths::findExecutable("runuser"); !runuser.isEmpty())
         command = {runuser, "-u", "nobody", "--", program, filter};
     if (command.isEmpty()) {
