@@ -1,5 +1,6 @@
 #include "tests/test_isolation.h"
 #include "app/app_state.h"
+#include "app/end_signals.h"
 #include "app/loaded_forms.h"
 #include "app/main_mod.h"
 #include "app/program_folder.h"
@@ -95,6 +96,7 @@ void TestIsolation::OnTestEnd(const ::testing::TestInfo& info) {
     // Only tests listen to the list of windows here (the program's main() does): a listener left
     // connected would reach into a test that has ended.
     QObject::disconnect(&LoadedForms::Instance(), &LoadedForms::AllUnloaded, nullptr, nullptr);
+    RemoveEndSignals();  // the signals' default handling, and messages that wait for a user
     SetShellHookForTest({});
     SetDialogHookForTest({});
     SetExtractSinkProvider({});

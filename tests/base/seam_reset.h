@@ -9,12 +9,13 @@
 #include <QString>
 #include <gtest/gtest.h>
 
-// Puts the seams of the base back as a new process has them: no faults or hooks, the machine's
-// worker count, the engine's own limits.
+// Puts the seams of the base back as a new process has them: no faults or hooks, the file
+// system's listing order, the machine's worker count, the engine's own limits.
 inline void ResetBaseSeams() {
     SetReadAheadWorkersForTest(-1);
     SetReadFaultForTest({});
     SetFolderOpenFaultForTest({});
+    SetReverseListingForTest(false);
     SetWriteFaultForTest({});
     SetBeforeReplaceHookForTest({});
     RegExp::SimulateEngineFailure(false);
