@@ -47,7 +47,9 @@ QRect WindowFrame::ClientFor(const Wanted& wanted) const {
     if (const auto& width = wanted[size_t(Edge::Width)]) outer.setWidth(*width);
     if (const auto& height = wanted[size_t(Edge::Height)]) outer.setHeight(*height);
     const QMargins m = FrameMargins(window_);
-    return {outer.left() + m.left(), outer.top() + m.top(), std::max(0, outer.width() - m.left() - m.right()),
+    return {outer.left() + m.left(),
+            outer.top() + m.top(),
+            std::max(0, outer.width() - m.left() - m.right()),
             std::max(0, outer.height() - m.top() - m.bottom())};
 }
 

@@ -51,9 +51,16 @@ Placed PlacementOf(RepForm* form) {
     return {OuterGeometry(form), form->geometry(), TwipsTop(form->DragLine)};
 }
 
+// A saved normal placement (twips), and the outer frame it gives in pixels.
+const QList<QPair<QString, QString>> kSaved = {
+    {"WinTop", "1500"}, {"WinLeft", "1200"}, {"WinWidth", "11400"}, {"WinHeight", "9750"}, {"WinDragline", "3600"}};
+const QRect kSavedOuter(80, 100, 760, 650);
+
 class WindowPlacement : public ::testing::Test {
 protected:
-    void SetUp() override { SetEndProgramHook([] {}); }
+    void SetUp() override {
+        SetEndProgramHook([] {});
+    }
 
     // Starts the program as a new process would: nothing of the last run kept in memory.
     void Start() {
@@ -85,9 +92,7 @@ TEST_F(WindowPlacement, EveryStartPutsTheWindowWhereTheLastExitLeftIt) {
     };
     const Case cases[] = {
         {"designed placement, first run", {}},
-        {"saved placement",
-         {{"WinMax", "0"}, {"WinTop", "1500"}, {"WinLeft", "1200"}, {"WinWidth", "11400"}, {"WinHeight", "9750"},
-          {"WinDragline", "3600"}}},
+        {"saved placement", QList<QPair<QString, QString>>{{"WinMax", "0"}} + kSaved},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,7 +101,7 @@ TEST_F(WindowPlacement, EveryStartPutsTheWindowWhereTheLastExitLeftIt) {
         const Placed first = PlacementOf(form);
         if (!c.seeded.isEmpty()) {
             // The stored values are the outer frame's.
-            EXPECT_EQ(first.outer, QRect(80, 100, 760, 650));
+            EXPECT_EQ(first.outer, kSavedOuter);
             EXPECT_EQ(first.dragLine, 3600);
         }
         for (int cycle = 1; cycle <= 3; ++cycle) {
@@ -114,14 +119,13 @@ TEST_F(WindowPlacement, EveryStartPutsTheWindowWhereTheLastExitLeftIt) {
 }
 
 TEST_F(WindowPlacement, AWindowStartedMaximizedIsRestoredToTheSavedPlacement) {
-    SeedSettings({{"WinMax", "1"}, {"WinTop", "1500"}, {"WinLeft", "1200"}, {"WinWidth", "11400"},
-                  {"WinHeight", "9750"}, {"WinDragline", "3600"}});
+    SeedSettings(QList<QPair<QString, QString>>{{"WinMax", "1"}} + kSaved);
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(WaitUntil([&] { return form->windowState() == Qt::WindowMaximized; }));
     form->showNormal();
     ASSERT_TRUE(WaitUntil([&] { return form->windowState() == Qt::WindowNoState; }));
-    WaitUntil([&] { return OuterGeometry(form) == QRect(80, 100, 760, 650); });
-    EXPECT_EQ(OuterGeometry(form), QRect(80, 100, 760, 650));
+    WaitUntil([&] { return OuterGeometry(form) == kSavedOuter; });
+    EXPECT_EQ(OuterGeometry(form), kSavedOuter);
     ASSERT_NO_FATAL_FAILURE(Exit());
     QFile::remove(HiveFilePath());
 }
@@ -132,12 +136,23 @@ struct Across {
     double left, width;
 };
 const Across kDesignedAcross[] = {
-    {"LowerFrame", 60, 10215},  {"MidFrame", 1680, 8535},    {"UpperFrame", 1680, 8535},
-    {"PrevFrame", 120, 9975},   {"RTB1", 0, 9855},           {"ListView1", 120, 9975},
-    {"ProgressBar", 120, 9975}, {"DragLine", 120, 9975},     {"PreviewLbl", 720, 9135},
-    {"FolderButton", 7980, 375}, {"StartDir", 4680, 3255},   {"RegExpFind", 6240, 2175},
-    {"CaseSensChk", 6240, 1755}, {"WholeWordsChk", 6240, 1815}, {"ShowLibBtn", 5760, 375},
-    {"FindText", 1020, 4695},   {"RepText", 1020, 4695},
+    {"LowerFrame", 60, 10215},
+    {"MidFrame", 1680, 8535},
+    {"UpperFrame", 1680, 8535},
+    {"PrevFrame", 120, 9975},
+    {"RTB1", 0, 9855},
+    {"ListView1", 120, 9975},
+    {"ProgressBar", 120, 9975},
+    {"DragLine", 120, 9975},
+    {"PreviewLbl", 720, 9135},
+    {"FolderButton", 7980, 375},
+    {"StartDir", 4680, 3255},
+    {"RegExpFind", 6240, 2175},
+    {"CaseSensChk", 6240, 1755},
+    {"WholeWordsChk", 6240, 1815},
+    {"ShowLibBtn", 5760, 375},
+    {"FindText", 1020, 4695},
+    {"RepText", 1020, 4695},
 };
 
 TEST_F(WindowPlacement, ARestoreAfterAMaximizeBringsEveryControlBack) {

@@ -51,6 +51,7 @@ ExtractForm::ExtractForm() {
 }
 
 ExtractForm::~ExtractForm() {
+    WindowFrame::Of(this)->OnFrameChanged({});  // it reads the controls, which are about to go
     FormSlot<ExtractForm>::Forget(this);
 }
 

@@ -112,9 +112,23 @@ RepForm::RepForm() {
     setWindowIcon(QIcon(QStringLiteral(":/resources/scrivelmoor.png")));
     CreateControls();
     // What a wide window re-arranges across, as designed.
-    for (QWidget* control : std::initializer_list<QWidget*>{LowerFrame, MidFrame, UpperFrame, PrevFrame, RTB1, ListView1, ProgressBar, DragLine,
-                             PreviewLbl, FolderButton, StartDir, RegExpFind, CaseSensChk, WholeWordsChk, ShowLibBtn,
-                             FindText, RepText})
+    for (QWidget* control : std::initializer_list<QWidget*>{LowerFrame,
+                                                            MidFrame,
+                                                            UpperFrame,
+                                                            PrevFrame,
+                                                            RTB1,
+                                                            ListView1,
+                                                            ProgressBar,
+                                                            DragLine,
+                                                            PreviewLbl,
+                                                            FolderButton,
+                                                            StartDir,
+                                                            RegExpFind,
+                                                            CaseSensChk,
+                                                            WholeWordsChk,
+                                                            ShowLibBtn,
+                                                            FindText,
+                                                            RepText})
         designedAcross_.append({control, TwipsLeft(control), TwipsWidth(control)});
     CreateMenus();
     SetTabOrder();
@@ -133,6 +147,8 @@ RepForm::RepForm() {
 }
 
 RepForm::~RepForm() {
+    // The frame's handler arranges this window's controls, which are about to go.
+    WindowFrame::Of(this)->OnFrameChanged({});
     // The result list's handlers read this window's members: they go before the controls, whose
     // destruction still sends them events.
     delete Results;
