@@ -11,6 +11,7 @@
 #include "platform/progress_bar.h"
 #include "platform/shell.h"
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -93,6 +94,7 @@ void TestIsolation::OnTestEnd(const ::testing::TestInfo& info) {
     DrainEvents();
     DestroyWindows();
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    QApplication::clipboard()->clear();
     // Only tests listen to the list of windows here (the program's main() does): a listener left
     // connected would reach into a test that has ended.
     QObject::disconnect(&LoadedForms::Instance(), &LoadedForms::AllUnloaded, nullptr, nullptr);
