@@ -30,6 +30,8 @@ QComboBox* PlaceEditableCombo(QWidget* parent, const char* name, double left, do
     auto* combo = PlaceControl<QComboBox>(parent, name, left, top, width, height);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
+    // No completion: what is typed stays as typed, also beside a history entry that differs in case.
+    combo->setCompleter(nullptr);
     return combo;
 }
 

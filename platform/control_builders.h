@@ -26,7 +26,7 @@ QLabel* PlaceLabel(QWidget* parent, const char* name, const QString& caption, do
 QCheckBox* PlaceCheckBox(QWidget* parent, const char* name, const QString& caption, double left, double top,
                          double width, double height);
 
-// A drop-down box the user can type in; typing adds nothing to its list.
+// A drop-down box the user can type in; typing adds nothing to its list and completes nothing.
 QComboBox* PlaceEditableCombo(QWidget* parent, const char* name, double left, double top, double width, double height);
 
 // A bordered, sunken picture box that holds other controls.

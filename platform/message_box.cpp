@@ -6,6 +6,8 @@ MsgResult MsgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QS
     QMessageBox box;
     box.setObjectName(QStringLiteral("MsgBox"));
     box.setWindowTitle(title);
+    // The text often holds what the user typed or named: it is shown as it is, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (icon) {
     case MsgIcon::None:
