@@ -115,10 +115,15 @@ void WidenLeftToCaption(QLabel* label) {
 }
 
 void ChainTabOrder(const QList<QWidget*>& order) {
+    QWidget* first = nullptr;
     QWidget* previous = nullptr;
     for (QWidget* w : order) {
         if (w->focusPolicy() == Qt::NoFocus) continue;
         if (previous) QWidget::setTabOrder(previous, w);
+        else first = w;
         previous = w;
     }
+    // The window opens with the focus on the first control of its order, not on the first one
+    // created.
+    if (first) first->setFocus(Qt::OtherFocusReason);
 }

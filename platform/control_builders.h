@@ -62,6 +62,7 @@ void SizeLabelToCaption(QLabel* label);
 void WidenLeftToCaption(QLabel* label);
 
 // Focus moves through the controls in this order; controls that take no focus are passed over.
+// The first control that takes the focus has it when the window opens.
 void ChainTabOrder(const QList<QWidget*>& order);
 
 #include "platform/control_geometry.h"

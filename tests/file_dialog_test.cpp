@@ -77,6 +77,9 @@ TEST(FileDialog, ConvertsFiltersToQtNameFilters) {
         {"Web files|*.htm;*.html; *.css", {"Web files (*.htm *.html *.css)"}},
         {"Applications (*)|*", {"Applications (*)"}},
         {"Text (*.txt)|*.txt;*.text", {"Text (*.txt) (*.txt *.text)"}},
+        {"All Files (*.*)|*.*", {"All Files (*)"}},
+        {"Every file|*.*", {"Every file (*)"}},
+        {"Mixed (*.txt *.*)|*.txt;*.*", {"Mixed (*.txt *)"}},
         {"Lonely description", {}},
         {"", {}},
     };

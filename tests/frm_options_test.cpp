@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -173,11 +174,18 @@ TEST_F(OptionsTest, FontListIsBuiltOnceWithEveryFamilyOnce) {
     ASSERT_FALSE(fonts.isEmpty());
     EXPECT_FALSE(fonts.contains(QString()));
     EXPECT_EQ(QSet<QString>(fonts.begin(), fonts.end()).size(), fonts.size());
-    EXPECT_EQ(QSet<QString>(fonts.begin(), fonts.end()), [] {
-        QSet<QString> all;
-        for (const QString& f : QFontDatabase::families()) all.insert(f);
-        return all;
-    }());
+    // Each family once, by its own name: no foundry suffix such as " [urw]", and a name the font
+    // system finds as it is.
+    QSet<QString> expected;
+    for (QString f : QFontDatabase::families()) expected.insert(f.left(f.indexOf(" [")));
+    EXPECT_EQ(QSet<QString>(fonts.begin(), fonts.end()), expected);
+    for (const QString& f : fonts) {
+        EXPECT_FALSE(f.contains('[')) << f.toStdString();
+        EXPECT_TRUE(QFontDatabase::hasFamily(f)) << f.toStdString();
+        const QString resolved = QFontInfo(QFont(f)).family();
+        EXPECT_TRUE(resolved == f || resolved.startsWith(f + " [") || QFontDatabase::hasFamily(resolved))
+            << f.toStdString() << " resolves to " << resolved.toStdString();
+    }
     EXPECT_EQ(o->Combo1->count(), fonts.size());
     QTest::mouseClick(o->CmdCancel, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

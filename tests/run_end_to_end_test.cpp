@@ -423,6 +423,22 @@ TEST_F(RunTest, ALargeFilesTextBufferIsNotKeptAfterTheFile) {
     SetReadAheadWorkersForTest(-1);
 }
 
+// The run's questions show the find text as typed, never as markup.
+TEST_F(RunTest, QuestionsShowTheFindTextAsTyped) {
+    WriteFile(P("a.txt"), "a<b and <b>Tag</b>\n");
+    const QString finds[] = {"a<b", "<b>Tag</b>", "&lt;"};
+    for (const QString& find : finds) {
+        SCOPED_TRACE(find.toStdString());
+        SetInputs(find, "");
+        const QList<SeenBox> boxes = Click(form->RepBtn, {QMessageBox::No});
+        ASSERT_FALSE(boxes.isEmpty());
+        const QString question = EscapeRegexChars(find) + "\r\n\r\nYou have chosen to replace this with nothing. Sure?";
+        EXPECT_EQ(boxes[0].text, question);
+        EXPECT_EQ(boxes[0].shown, question);
+    }
+    EXPECT_EQ(ReadFileBytes(P("a.txt")), "a<b and <b>Tag</b>\n");
+}
+
 // Closing shows no question and no message: the run stops, says nothing, and the window goes.
 TEST_F(RunTest, ClosingTheWindowDuringARunStopsItSilentlyAndEndsCleanly) {
     for (int i = 0; i < 20; ++i) WriteFile(P(QString("f%1.txt").arg(i)), "cat\n");

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <limits>
@@ -218,8 +219,12 @@ void frmOptions::CreateControls() {
 void frmOptions::LoadFontList() {
     QStringList& list = App().FontList;
     if (!list.isEmpty()) return;
+    // A family that several foundries supply is listed once for each, as "C059 [urw]": the list
+    // holds the family's own name, which the font system resolves.
+    static const QRegularExpression kFoundry(QStringLiteral("\\s*\\[[^\\]]*\\]$"));
     QSet<QString> seen;
-    for (const QString& family : QFontDatabase::families()) {
+    for (const QString& listed : QFontDatabase::families()) {
+        const QString family = QString(listed).remove(kFoundry);
         if (family.isEmpty() || seen.contains(family)) continue;
         seen.insert(family);
         list.append(family);
