@@ -181,10 +181,11 @@ TEST_F(OptionsTest, FontListIsBuiltOnceWithEveryFamilyOnce) {
     EXPECT_EQ(QSet<QString>(fonts.begin(), fonts.end()), expected);
     for (const QString& f : fonts) {
         EXPECT_FALSE(f.contains('[')) << f.toStdString();
-        EXPECT_TRUE(QFontDatabase::hasFamily(f)) << f.toStdString();
-        const QString resolved = QFontInfo(QFont(f)).family();
-        EXPECT_TRUE(resolved == f || resolved.startsWith(f + " [") || QFontDatabase::hasFamily(resolved))
-            << f.toStdString() << " resolves to " << resolved.toStdString();
+        // Resolved to itself, to one of its foundries' faces, or (an alias such as "Monospace")
+        // to another listed family.
+        QString resolved = QFontInfo(QFont(f)).family();
+        resolved = resolved.left(resolved.indexOf(" ["));
+        EXPECT_TRUE(fonts.contains(resolved)) << f.toStdString() << " resolves to " << resolved.toStdString();
     }
     EXPECT_EQ(o->Combo1->count(), fonts.size());
     QTest::mouseClick(o->CmdCancel, Qt::LeftButton);
