@@ -1,4 +1,4 @@
-#include "tests/rep_form_fixture.h"
+#include "tests/run_fixture.h"
 #include "tests/test_support.h"
 #include "tests/tool_form_support.h"
 #include "ui/main/extract_form.h"
@@ -9,12 +9,28 @@
 #include "ui/tools/reg_ex_test_frm.h"
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <functional>
 
 namespace {
 
-using FirstFocus = RepFormTest;
+// The program started afresh: a main window that an earlier test of this process left open has
+// had its focus moved, so it is closed first.
+class FirstFocus : public RunTest {
+protected:
+    void SetUp() override {
+        SetEndProgramHook([] {});
+        if (QPointer<RepForm> old = RepForm::Existing()) {
+            old->close();
+            ASSERT_TRUE(WaitUntil([&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return old.isNull();
+            }));
+        }
+        RunTest::SetUp();
+    }
+};
 
 // The control that has the focus when `window` has opened and become active.
 QString FocusOnOpen(QWidget* window) {

@@ -127,10 +127,12 @@ TEST_F(RepFormShell, QueueModeHidesTheFindAndReplaceCaptions) {
 
 TEST_F(RepFormShell, EnterInTheFindBoxRunsFindOnlyWhileFindIsEnabled) {
     QSignalSpy finds(form->FindBtn, &QPushButton::clicked);
-    BoxAnswerer boxes;  // the run ends at its first input check
+    BoxAnswerer boxes;
+    form->FilterCombo->setEditText(QString());  // each run ends at its filter check
+    const int history = form->FindText->count();
     ClickToFocus(form->FindText);
     ASSERT_EQ(QApplication::focusWidget(), form->FindText);
-    TypeAtFocus("abc");
+    ReplaceTextAtFocus("abc");
     EXPECT_EQ(finds.count(), 0);
     // Return and the keypad's Enter; the run's message box takes the focus, and a click puts it
     // back into the find box.
@@ -140,8 +142,8 @@ TEST_F(RepFormShell, EnterInTheFindBoxRunsFindOnlyWhileFindIsEnabled) {
         KeyAtFocus(key);
         EXPECT_EQ(finds.count(), before + 1) << key;
     }
-    EXPECT_EQ(boxes.seen.size(), 2);  // each ran as a click does, up to its input check
-    EXPECT_EQ(form->FindText->count(), 0);  // Enter adds nothing to the history
+    EXPECT_EQ(boxes.Texts().count("Please enter a valid file type filter (eg. *.txt)"), 2);
+    EXPECT_EQ(form->FindText->count(), history);  // Enter adds nothing to the history
     EXPECT_EQ(form->FindText->currentText(), "abc");
     form->FindBtn->setEnabled(false);  // as during a run
     ClickToFocus(form->FindText);
