@@ -11,6 +11,10 @@ void SetMessagesUnattended(bool on) {
     g_unattended = on;
 }
 
+bool MessagesUnattended() {
+    return g_unattended;
+}
+
 MsgResult MsgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) {
     if (g_unattended) {
         QString shown = text;

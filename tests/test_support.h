@@ -27,9 +27,9 @@ public:
 struct SeenBox {
     QString title;
     QString text;
-    QString shown;  // the text as the box's label shows it, markup rendered
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool yesNo = false;  // the box offered Yes and No
+    QString shown;       // the text as the box's label shows it, markup rendered
 };
 
 // Answers every message box that opens while it lives, in order, with the queued buttons; with
