@@ -89,15 +89,15 @@ void TestIsolation::SetUpProcess(const QString& programFolder) {
 }
 
 void TestIsolation::OnTestEnd(const ::testing::TestInfo& info) {
+    // Only tests listen to the list of windows here (the program's main() does): a listener left
+    // connected would reach into a test that has ended, as soon as the windows below go.
+    QObject::disconnect(&LoadedForms::Instance(), &LoadedForms::AllUnloaded, nullptr, nullptr);
     CloseModalWindows();
     DestroyWindows();
     DrainEvents();
     DestroyWindows();
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     QApplication::clipboard()->clear();
-    // Only tests listen to the list of windows here (the program's main() does): a listener left
-    // connected would reach into a test that has ended.
-    QObject::disconnect(&LoadedForms::Instance(), &LoadedForms::AllUnloaded, nullptr, nullptr);
     RemoveEndSignals();  // the signals' default handling, and messages that wait for a user
     SetShellHookForTest({});
     SetDialogHookForTest({});
