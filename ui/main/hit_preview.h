@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/match_spans.h"
 #include "engine/preview_layout.h"
+#include "engine/worker_thread.h"
 #include <QString>
 #include <QStringView>
 #include <cstdint>
@@ -43,4 +44,5 @@ private:
 
     RepForm& form_;
     uint64_t drawing_ = 0;  // counts the drawings started
+    WorkerThread matcher_;  // runs a drawing's pattern over the file
 };
