@@ -299,6 +299,8 @@ RunOutcome FindReplaceRun::Run() {
         host_.BeginIdleState();
         host_.FinishIdleState();
     } catch (const std::exception& e) {
+        // The run did not end where the status bar says it is ("Searching:" a file).
+        if (busy) host_.SetStatusText(QString());
         host_.BeginIdleState();
         host_.Message(QStringLiteral("Error in Find/Replace process!\r\n") + ErrorDescription(e), MsgIcon::Exclamation);
         host_.FinishIdleState();
