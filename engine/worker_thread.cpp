@@ -1,4 +1,6 @@
 #include "engine/worker_thread.h"
+#include "platform/reg_exp.h"
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -17,9 +19,11 @@ struct WorkerThread::State {
     std::function<void()> job;  // handed over, not yet started
     bool busy = false;          // a job was handed over and is not done
     bool ended = false;         // no further job comes: the worker ends when it is idle
+    std::atomic<bool> abandoned{false};  // nobody waits for the job in hand: its matching gives up
     std::exception_ptr failure;
 
     void Work() {
+        RegExp::SetThreadAbandonFlag(&abandoned);
         std::unique_lock lock(mutex);
         for (;;) {
             changed.wait(lock, [&] { return ended || job; });
@@ -44,6 +48,7 @@ struct WorkerThread::State {
     void End() {
         std::lock_guard lock(mutex);
         ended = true;
+        if (busy) abandoned = true;
         changed.notify_all();
     }
 };
@@ -69,19 +74,19 @@ bool WorkerThread::Run(std::function<void()> job, const std::function<bool()>& k
     s->busy = true;
     s->failure = nullptr;
     s->changed.notify_all();
-    while (!s->changed.wait_for(lock, kWaitSlice, [&] { return !s->busy; })) {
+    while (!s->changed.wait_for(lock, kWaitSlice, [&] { return !s->busy || s->abandoned; })) {
         lock.unlock();
         const bool wait = keepWaiting();
         lock.lock();
         if (!wait) {
             // Given up, also when the job has just ended: its result is not taken.
-            s->ended = true;
-            s->changed.notify_all();
             lock.unlock();
+            s->End();
             if (state_ == s) state_.reset();
             return false;
         }
     }
+    if (s->abandoned) return false;  // a nested wait has taken the thread's place
     if (std::exception_ptr failed = std::exchange(s->failure, nullptr)) std::rethrow_exception(failed);
     return true;
 }
