@@ -84,6 +84,9 @@ TEST_F(ExtractFormTest, CloseBoxAndHideKeepTheTextUntilShutDown) {
     EXPECT_EQ(extract->ExtTxt->Text(), "");
     App().ShuttingDown = true;
     EXPECT_TRUE(extract->close());
+    App().ShuttingDown = false;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed window goes
+    EXPECT_EQ(ExtractForm::Existing(), nullptr);
 }
 
 // A run's block goes at the end wherever the user left the caret or a selection, and the view
