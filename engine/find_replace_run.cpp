@@ -46,6 +46,7 @@ private:
     FileList list_;
     RunRecord record_;
     TextBuffers buffers_;  // the run thread's own, for the files it scans itself
+    bool abandonedFile_ = false;  // Stop left a file of the writing pass unwritten
 };
 
 // Prepares each queued pair and asks the questions, in order. False ends the run quietly (a
@@ -177,7 +178,10 @@ void FindReplaceRun::RunPass(bool writingPass, PassCounters& c) {
             } else if (writer) {
                 const bool done = writer->Run(
                     [job = newText, path] { ScanFile(path, job->options, job->buffers, job->scan); }, keepWaiting);
-                if (!done) break;
+                if (!done) {
+                    abandonedFile_ = true;
+                    break;
+                }
                 std::swap(scan, newText->scan);  // the worker reuses the last file's memory
             } else {
                 ScanFile(path, options, buffers_, scan);
@@ -260,7 +264,10 @@ void FindReplaceRun::Report(const PassCounters& c, bool replaceMode) {
     if (in.queueMode) lastPattern.clear();
     outcome_.lastPattern = lastPattern;
     const QString searchLines = replaceMode ? QString() : unsearched;
-    if (c.filesVisited == 0)
+    // A replace stopped at a file it had found hits in has found files and hits, whatever the
+    // counts of its writing pass say.
+    if (abandonedFile_) {
+    } else if (c.filesVisited == 0)
         host_.Message(QStringLiteral("No files found in search path matching filter.") + searchLines,
                       MsgIcon::Information,
                       MsgButtons::Ok,

@@ -120,31 +120,49 @@ TEST_F(HeadlessRun, StopEndsTheRunAtTheNextFile) {
 }
 
 // Stop while a file's new text is being worked out: the run gives up waiting for it, never
-// writes it, and reports the stopped replace with what was written before.
+// writes it, and reports the stopped replace with what was written before; the boxes of a run
+// that found nothing do not come, since the counting pass found files and hits.
 TEST_F(HeadlessRun, StopDuringAFilesReplaceAbandonsTheFile) {
-    for (int workers : {0, 2}) {
-        SCOPED_TRACE(workers);
-        SetUp();  // the files as they were
-        SetReadAheadWorkersForTest(workers);
-        WorkerLatch latch("sub/c.txt", 1);  // its read in the counting pass goes through
-        SetReadFaultForTest(latch.Hook());
-        RecordingHost host;
-        host.onYield = [&] {
-            if (latch.Holding()) host.stop = true;
-        };
-        RunRequest r = Request("cat", "dog");
-        r.replaceMode = true;
-        r.caseSensitive = true;
-        RunFindReplace(host, r);
-        EXPECT_TRUE(latch.Holding());
-        latch.Release();
-        EXPECT_EQ(host.messages,
-                  QStringList({"Scrivelmoor|Replace 3 occurences in 2 file(s) ?",
-                               "Scrivelmoor|Replace operation stopped. Any replacements already made will not be undone.",
-                               "Replace Operation Complete|2 files processed, 2 occurences changed in 1 file(s)"}));
-        EXPECT_EQ(Read("a.txt"), "one dog\r\ntwo dogs\r\n");
-        EXPECT_EQ(Read("sub/c.txt"), "Cat and cat\n");
-        EXPECT_EQ(host.RowTexts(), QStringList{root + "a.txt 2 19"});
+    struct Case {
+        QString held;  // the file whose replace Stop comes in
+        QString complete;
+        QByteArray a, c;  // the two files with hits afterwards
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"sub/c.txt", "2 files processed, 2 occurences changed in 1 file(s)", "one dog\r\ntwo dogs\r\n",
+         "Cat and cat\n", {"a.txt 2 19"}},
+        {"/a.txt", "0 files processed, 0 occurences changed in 0 file(s)", "one cat\r\ntwo cats\r\n",
+         "Cat and cat\n", {}},
+    };
+    for (const Case& k : cases) {
+        for (int workers : {0, 2}) {
+            SCOPED_TRACE(k.held.toStdString() + " workers " + std::to_string(workers));
+            SetUp();  // the files as they were
+            SetReadAheadWorkersForTest(workers);
+            WorkerLatch latch(k.held, 1);  // its read in the counting pass goes through
+            SetReadFaultForTest(latch.Hook());
+            RecordingHost host;
+            host.onYield = [&] {
+                if (latch.Holding()) host.stop = true;
+            };
+            RunRequest r = Request("cat", "dog");
+            r.replaceMode = true;
+            r.caseSensitive = true;
+            RunFindReplace(host, r);
+            EXPECT_TRUE(latch.Holding());
+            latch.Release();
+            EXPECT_EQ(host.messages,
+                      QStringList({"Scrivelmoor|Replace 3 occurences in 2 file(s) ?",
+                                   "Scrivelmoor|Replace operation stopped. Any replacements already made will "
+                                   "not be undone.",
+                                   "Replace Operation Complete|" + k.complete}));
+            EXPECT_EQ(Read("a.txt"), k.a);
+            EXPECT_EQ(Read("sub/c.txt"), k.c);
+            QStringList rows;
+            for (const QString& row : k.rows) rows << root + row;
+            EXPECT_EQ(host.RowTexts(), rows);
+        }
     }
 }
 
