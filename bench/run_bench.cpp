@@ -8,11 +8,12 @@
 //   run_bench --hive-values N   (times a start whose settings hive holds N values)
 //
 // --regex ticks "Use Regular Expressions" (Extract always runs with it); --extract runs Extract
-// instead of Find. --workers fixes the number of read-ahead workers; --stop-after presses Stop MS into the run and
-// prints how long the run took to end from then; --stop-in-writing presses it MS after the replace's
-// question is answered. --preview-stop-after draws the selected row's preview after the run and
-// ends the drawing MS into it, as a newer request does, and prints how long it took to return. With --rtf the preview is then saved to FILE as
-// RTF and loaded back into a fresh box, each timed.
+// instead of Find. --workers fixes the number of read-ahead workers; --stop-after presses Stop MS
+// into the run and prints how long the run took to end from then; --stop-in-writing presses it MS
+// after the replace's question is answered. --preview-stop-after draws the selected row's preview
+// after the run, ends the drawing MS into it as a newer request does, and prints how long it took
+// to return. With --rtf the preview is then saved to FILE as RTF and loaded back into a fresh box,
+// each timed.
 #include "app/app_state.h"
 #include "app/main_mod.h"
 #include "app/program_folder.h"
@@ -113,6 +114,7 @@ void TimeRtfRoundTrip(RepForm* form, const QString& rtf) {
                 loaded && copy.Text() == form->RTB1->Text(),
                 CurrentProcessUsage().peakRssMb);
 }
+
 // Draws the selected row's single-file preview and ends the drawing `delayMs` into it, as a newer
 // request or a run does. Prints the drawing's time and the time from the planned stop to its return.
 void TimePreviewStop(RepForm* form, int delayMs) {
@@ -120,19 +122,20 @@ void TimePreviewStop(RepForm* form, int delayMs) {
     form->PageFirstHit = 1;
     form->PageLastHit = App().LinePrev;
     QElapsedTimer clock;
-    bool stopped = false;
-    QTimer::singleShot(delayMs, form, [&] {
-        stopped = true;
-        form->StopPreviewDrawing();
-    });
+    QTimer stop;  // goes with this function, also when the drawing ends first
+    stop.setSingleShot(true);
+    stop.callOnTimeout(form, [form] { form->StopPreviewDrawing(); });
+    stop.start(delayMs);
     clock.start();
     form->ShowPreview();
     const double totalMs = clock.nsecsElapsed() / 1e6;
-    QCoreApplication::processEvents();  // a stop planned after the end fires now and is not counted
-    std::printf("preview_ms=%.1f preview_stopped=%d preview_stop_ms=%.1f preview_chars=%lld\n",
+    // The time from the stop is given only when the stop came during the drawing.
+    const QString stopped =
+        stop.isActive() ? QStringLiteral("preview_stopped=0")
+                        : QStringLiteral("preview_stopped=1 preview_stop_ms=%1").arg(totalMs - delayMs, 0, 'f', 1);
+    std::printf("preview_ms=%.1f %s preview_chars=%lld\n",
                 totalMs,
-                int(stopped && totalMs >= delayMs),
-                totalMs - delayMs,
+                qPrintable(stopped),
                 static_cast<long long>(form->RTB1->Text().size()));
 }
 }  // namespace

@@ -45,7 +45,7 @@ private:
     QStringList engineReps_;  // what the engine is given to insert each of `reps_` exactly
     FileList list_;
     RunRecord record_;
-    TextBuffers buffers_;  // the run thread's own, for the files it scans itself
+    TextBuffers buffers_;         // the run thread's own, for the files it scans itself
     bool abandonedFile_ = false;  // Stop left a file of the writing pass unwritten
 };
 
@@ -266,13 +266,13 @@ void FindReplaceRun::Report(const PassCounters& c, bool replaceMode) {
     const QString searchLines = replaceMode ? QString() : unsearched;
     // A replace stopped at a file it had found hits in has found files and hits, whatever the
     // counts of its writing pass say.
-    if (abandonedFile_) {
-    } else if (c.filesVisited == 0)
+    const bool countsTellAll = !abandonedFile_;
+    if (countsTellAll && c.filesVisited == 0)
         host_.Message(QStringLiteral("No files found in search path matching filter.") + searchLines,
                       MsgIcon::Information,
                       MsgButtons::Ok,
                       QStringLiteral("Search Complete"));
-    else if (c.totalHits == 0)
+    else if (countsTellAll && c.totalHits == 0)
         host_.Message(QStringLiteral("No matches found in files.") + searchLines,
                       MsgIcon::Information,
                       MsgButtons::Ok,

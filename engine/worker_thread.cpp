@@ -16,9 +16,9 @@ constexpr auto kWaitSlice = std::chrono::milliseconds(10);
 struct WorkerThread::State {
     std::mutex mutex;
     std::condition_variable changed;
-    std::function<void()> job;  // handed over, not yet started
-    bool busy = false;          // a job was handed over and is not done
-    bool ended = false;         // no further job comes: the worker ends when it is idle
+    std::function<void()> job;           // handed over, not yet started
+    bool busy = false;                   // a job was handed over and is not done
+    bool ended = false;                  // no further job comes: the worker ends when it is idle
     std::atomic<bool> abandoned{false};  // nobody waits for the job in hand: its matching gives up
     std::exception_ptr failure;
 

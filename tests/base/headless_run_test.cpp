@@ -130,10 +130,16 @@ TEST_F(HeadlessRun, StopDuringAFilesReplaceAbandonsTheFile) {
         QStringList rows;
     };
     const Case cases[] = {
-        {"sub/c.txt", "2 files processed, 2 occurences changed in 1 file(s)", "one dog\r\ntwo dogs\r\n",
-         "Cat and cat\n", {"a.txt 2 19"}},
-        {"/a.txt", "0 files processed, 0 occurences changed in 0 file(s)", "one cat\r\ntwo cats\r\n",
-         "Cat and cat\n", {}},
+        {"sub/c.txt",
+         "2 files processed, 2 occurences changed in 1 file(s)",
+         "one dog\r\ntwo dogs\r\n",
+         "Cat and cat\n",
+         {"a.txt 2 19"}},
+        {"/a.txt",
+         "0 files processed, 0 occurences changed in 0 file(s)",
+         "one cat\r\ntwo cats\r\n",
+         "Cat and cat\n",
+         {}},
     };
     for (const Case& k : cases) {
         for (int workers : {0, 2}) {

@@ -103,8 +103,7 @@ TEST(WorkerThreadThreads, AnAbandonedJobsMatchingEndsSoon) {
             started->store(true);
             try {
                 RegexReplace(heavy, QStringLiteral("x"), QStringLiteral("(a+)+b"), false);
-            } catch (const VbError&) {
-            }
+            } catch (const VbError&) {}
             gate->EndJob();
         },
         [&] { return !started->load(); }));
