@@ -86,15 +86,11 @@ void KeepOwner(int fd, const struct stat& st) {
 
 constexpr char kAccessAcl[] = "system.posix_acl_access";
 
-// The extended attributes a rewritten file keeps: the user's own and the POSIX access ACL.
-bool IsKeptAttribute(const char* name) {
-    return std::strncmp(name, "user.", 5) == 0 || std::strcmp(name, kAccessAcl) == 0;
-}
-
-// Copies the kept extended attributes of the file `from` to the open file `to`, and takes from
-// `to` an access ACL that `from` lacks (one inherited from the folder's default ACL). False when
-// one of them could not be read, set or removed; a file system without extended attributes has
-// none to copy.
+// Copies every extended attribute of the file `from` that the process can list (user.*, the POSIX
+// access ACL, and trusted.* and security.* where it has the privilege) to the open file `to`, and
+// takes from `to` an access ACL that `from` lacks (one inherited from the folder's default ACL).
+// False when one of them could not be read, set or removed; a file system without extended
+// attributes has none to copy.
 bool CopyAttributes(const QByteArray& from, int to) {
     ssize_t size = ::listxattr(from.constData(), nullptr, 0);
     if (size < 0) return errno == ENOTSUP;
@@ -113,7 +109,6 @@ bool CopyAttributes(const QByteArray& from, int to) {
     for (qsizetype at = 0; at < names.size();) {
         const char* name = names.constData() + at;
         at += qsizetype(std::strlen(name)) + 1;
-        if (!IsKeptAttribute(name)) continue;
         hasAcl = hasAcl || std::strcmp(name, kAccessAcl) == 0;
         ssize_t n = ::getxattr(from.constData(), name, nullptr, 0);
         if (n < 0) return false;
@@ -127,7 +122,7 @@ bool CopyAttributes(const QByteArray& from, int to) {
 
 // Copies the open file `in` (whose status is `st`, and which was opened as `from`) into the empty
 // open file `out`, keeping its mode, owner where allowed, times and, where the file system
-// allows, its kept attributes, and flushes it. False with errno set on failure.
+// allows, its extended attributes, and flushes it. False with errno set on failure.
 bool CopyInto(int in, const struct stat& st, const QByteArray& from, int out) {
     if (!CopyContent(in, out)) return false;
     KeepOwner(out, st);
@@ -156,18 +151,21 @@ constexpr char kTempMarker[] = ".scrivelmoor-";
 constexpr qsizetype kTempMarkerLen = sizeof kTempMarker - 1;
 constexpr qsizetype kTempTailLen = kTempMarkerLen + 4 + 6;  // marker, "new-"/"old-", XXXXXX
 
-// The mkostemp template of a temporary file beside `target`: ".<name>.scrivelmoor-<kind>-XXXXXX",
-// the name shortened (at a character boundary) so the whole stays within the name limit.
+// A file's name as its temporary files carry it: shortened (at a character boundary) so that
+// ".<name>.scrivelmoor-<kind>-XXXXXX" stays within the name limit.
+QByteArrayView NameInTemp(QByteArrayView name) {
+    const qsizetype room = NAME_MAX - 1 - kTempTailLen;
+    if (name.size() <= room) return name;
+    qsizetype cut = room;
+    while (cut > 0 && (uchar(name.at(cut)) & 0xC0) == 0x80) --cut;
+    return name.first(cut);
+}
+
+// The mkostemp template of a temporary file of `kind` beside `target`.
 QByteArray TempTemplate(const QByteArray& target, const char* kind) {
     const qsizetype slash = target.lastIndexOf('/');
-    QByteArray name = target.mid(slash + 1);
-    const qsizetype room = NAME_MAX - 1 - kTempTailLen;
-    if (name.size() > room) {
-        qsizetype cut = room;
-        while (cut > 0 && (uchar(name.at(cut)) & 0xC0) == 0x80) --cut;
-        name.truncate(cut);
-    }
-    return FolderOf(target) + "/." + name + kTempMarker + kind + "-XXXXXX";
+    return FolderOf(target) + "/." + NameInTemp(QByteArrayView(target).sliced(slash + 1)).toByteArray() +
+           kTempMarker + kind + "-XXXXXX";
 }
 
 // Creates the temporary file of `kind` beside `target`; its name goes to `name`. -1 on failure.
@@ -504,6 +502,15 @@ bool IsOwnTemporaryName(QByteArrayView name) {
     for (const char c : tail.last(6))
         if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
     return true;
+}
+
+TemporaryKind OwnTemporaryKindFor(QByteArrayView temp, QByteArrayView name) {
+    if (!IsOwnTemporaryName(temp)) return TemporaryKind::None;
+    const QByteArrayView carried = NameInTemp(name);
+    if (temp.size() != 1 + carried.size() + kTempTailLen || temp.sliced(1, carried.size()) != carried)
+        return TemporaryKind::None;
+    return temp.sliced(1 + carried.size() + kTempMarkerLen).startsWith("old-") ? TemporaryKind::OldContent
+                                                                               : TemporaryKind::NewContent;
 }
 
 void SetWriteFaultForTest(std::function<bool(WriteStage)> fault) {

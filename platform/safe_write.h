@@ -10,9 +10,9 @@
 //
 // The new bytes go to a temporary file in the folder of the real target (a symbolic link is
 // resolved first, so the link survives and its target is rewritten), are flushed to disk, get
-// the original's owner, group, permission bits, user.* extended attributes and POSIX ACL, and the
-// temporary file is then renamed over the target. A failure at any step leaves the original
-// untouched and removes the temporary file.
+// the original's owner, group, permission bits, POSIX ACL and extended attributes (of every
+// namespace the process may read and set), and the temporary file is then renamed over the
+// target. A failure at any step leaves the original untouched and removes the temporary file.
 //
 // With backups the order is:
 //     AtomicRewrite w(path);
@@ -122,12 +122,18 @@ SaveResult SaveOverFile(const QString& path, const QByteArray& bytes, const File
 bool MakeBackup(const QString& path, const QString& backupPath);
 
 // Copies the file `from` (following links) to the new file `to`, which must not exist, keeping
-// its mode, owner where allowed, times, user.* attributes and ACL, and flushing it to disk. On
+// its mode, owner where allowed, times, extended attributes and ACL, and flushing it to disk. On
 // failure removes what it created and returns false. Paths are in the file system's encoding.
 bool CopyFileKeepingAttributes(const QByteArray& from, const QByteArray& to);
 
 // True for the name (without folder) of one of the program's own temporary files.
 bool IsOwnTemporaryName(QByteArrayView name);
+
+// What the temporary file named `temp` holds when it was made beside the file named `name` (both
+// without folder): the old content of an in-place rewrite, or a new content on its way. None
+// when it is not one of that file's temporary files. A run killed half way leaves them behind.
+enum class TemporaryKind { None, OldContent, NewContent };
+TemporaryKind OwnTemporaryKindFor(QByteArrayView temp, QByteArrayView name);
 
 // Test seam: the hook is asked before each stage; returning true makes that stage fail as an
 // I/O error. An empty function removes the hook. Copy is the old content's copy before an

@@ -157,14 +157,15 @@ TEST_F(SafeWriteTest, APreparedRewriteThatIsDroppedLeavesNoTrace) {
 
 namespace {
 
-// Sets a user.* attribute; false where the file system has none.
-bool SetUserAttribute(const QString& path, const QByteArray& value) {
-    return setxattr(QFile::encodeName(path), "user.note", value.constData(), size_t(value.size()), 0) == 0;
+// Sets an extended attribute (user.note unless named); false where the file system or the
+// process's privileges allow none.
+bool SetUserAttribute(const QString& path, const QByteArray& value, const char* name = "user.note") {
+    return setxattr(QFile::encodeName(path), name, value.constData(), size_t(value.size()), 0) == 0;
 }
 
-QByteArray UserAttribute(const QString& path) {
+QByteArray UserAttribute(const QString& path, const char* name = "user.note") {
     char buf[256];
-    const ssize_t n = getxattr(QFile::encodeName(path), "user.note", buf, sizeof buf);
+    const ssize_t n = getxattr(QFile::encodeName(path), name, buf, sizeof buf);
     return n < 0 ? QByteArray() : QByteArray(buf, n);
 }
 
@@ -211,6 +212,29 @@ TEST_F(SafeWriteTest, RewriteKeepsUserAttributesAndTheAcl) {
         const ssize_t n = getxattr(QFile::encodeName(P("f.txt")), "system.posix_acl_access", buf, sizeof buf);
         EXPECT_EQ(QByteArray(buf, int(std::max<ssize_t>(n, 0))), acl);
     }
+}
+
+// Attributes of the privileged namespaces are kept too where the process may set them (as root),
+// by the rename and by the in-place rewrite of a hard-linked file alike.
+TEST_F(SafeWriteTest, RewriteKeepsTrustedAndSecurityAttributes) {
+    const char* const names[] = {"trusted.note", "security.note"};
+    int tried = 0;
+    for (const char* name : names) {
+        for (const bool hardLinked : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (hardLinked ? " in place" : " renamed"));
+            QFile::remove(P("f.txt"));
+            QFile::remove(P("other"));
+            WriteFile(P("f.txt"), "old");
+            if (!SetUserAttribute(P("f.txt"), name, name)) continue;
+            ++tried;
+            if (hardLinked) ASSERT_EQ(link(QFile::encodeName(P("f.txt")), QFile::encodeName(P("other"))), 0);
+            const SaveResult r = SaveOverFile(P("f.txt"), "new", IdentityOf(P("f.txt")), QString());
+            EXPECT_EQ(r.outcome, SaveResult::Outcome::Saved);
+            EXPECT_EQ(ReadFileBytes(P("f.txt")), "new");
+            EXPECT_EQ(UserAttribute(P("f.txt"), name), name);
+        }
+    }
+    if (tried == 0) GTEST_SKIP() << "no privilege to set trusted.* or security.* attributes here";
 }
 
 TEST_F(SafeWriteTest, SaveOverFileLeavesAFileChangedSinceItWasRead) {
