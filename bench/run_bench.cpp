@@ -125,8 +125,8 @@ void TimePreviewStop(RepForm* form, int delayMs) {
     QTimer stop;  // goes with this function, also when the drawing ends first
     stop.setSingleShot(true);
     stop.callOnTimeout(form, [form] { form->StopPreviewDrawing(); });
-    stop.start(delayMs);
     clock.start();
+    stop.start(delayMs);
     form->ShowPreview();
     const double totalMs = clock.nsecsElapsed() / 1e6;
     // The time from the stop is given only when the stop came during the drawing.
