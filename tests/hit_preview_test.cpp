@@ -607,4 +607,26 @@ TEST_F(HitPreviewTest, ALongMatchEndsAtStopDrawingOrANewerRequest) {
     EXPECT_TRUE(Caption().contains("quick.txt"));
 }
 
+// Closing the window while a page waits for its pattern ends the drawing first: the window
+// closes once the drawing has returned, never under it.
+TEST_F(HitPreviewTest, ClosingTheWindowDuringADrawingClosesItAfterTheDrawing) {
+    QByteArray heavy;
+    for (int i = 0; i < 5000; ++i) heavy += QByteArray(22, 'a') + "!ab\n";  // minutes of backtracking
+    QTreeWidgetItem* slow = AddRow("slow.txt", heavy, 5000);
+    App().LastPattern = "(a+)+b";
+    bool closedAtOnce = true;
+    QTimer probe;
+    probe.setSingleShot(true);
+    QObject::connect(&probe, &QTimer::timeout, form, [&] { closedAtOnce = form->close(); });
+    probe.start(0);
+    ShowFirstPage(slow);
+    EXPECT_FALSE(closedAtOnce);
+    EXPECT_EQ(RepForm::Existing(), form);
+    EXPECT_TRUE(WaitUntil([] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return RepForm::Existing() == nullptr;
+    }));
+    App().ShuttingDown = false;
+}
+
 }  // namespace

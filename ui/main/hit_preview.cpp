@@ -154,6 +154,11 @@ void HitPreview::RenderCombinedBlock(int64_t Count, const PreviewBlock& Block) {
 
 bool HitPreview::Draw(const QString& Content, const QString& Path, const QString& Pattern, bool Combined,
                       bool IgnoreCase, uint64_t mine) {
+    struct InDraw {
+        int& depth;
+        explicit InDraw(int& d) : depth(d) { ++depth; }
+        ~InDraw() { --depth; }
+    } inDraw(inDraw_);
     const AppState& s = App();
     RichTextBox* box = form_.RTB1;
     RegExp re;
