@@ -2,6 +2,7 @@
 #include "platform/file_name.h"
 #include "platform/file_functions.h"
 #include "platform/vb_error.h"
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <climits>
@@ -397,7 +398,7 @@ int AtomicRewrite::PrepareResolved(const QByteArray& bytes, const struct stat* o
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        mode = 0666 & ~mask;
+        mode = newFileMode_ & ~mask;
     }
     if (Faulted(WriteStage::Permissions) || ::fchmod(fd_, mode) != 0) return PrepareFailed(errno);
     if (original) {
@@ -519,4 +520,80 @@ void SetWriteFaultForTest(std::function<bool(WriteStage)> fault) {
 
 void SetBeforeReplaceHookForTest(std::function<void(const QString& path)> hook) {
     BeforeReplaceHook() = std::move(hook);
+}
+
+namespace {
+
+// A folder the user may write in: it has a write bit (which, as for a read-only file, binds
+// root too) and the system lets them create and remove names in it.
+bool FolderWritable(const QByteArray& folder) {
+    struct stat st;
+    if (::stat(folder.constData(), &st) != 0 || (st.st_mode & 0222) == 0) return false;
+    return ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// An existing file the user may write: it has a write bit and the system lets them write it.
+bool FileWritable(const QByteArray& target, const struct stat& st) {
+    return (st.st_mode & 0222) != 0 && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) == 0;
+}
+
+// Rewrites in place a file whose folder takes no temporary file. The old content is first copied
+// into a folder of its own (mode 0700, so nobody else can read the copy) in the temporary folder;
+// that folder goes once the new content is on disk, and stays only when the old content could
+// not be put back after a failed write.
+SaveResult SaveInPlaceCopyingAside(const QString& path, const QByteArray& target, const QByteArray& bytes,
+                                   const FileIdentity& asRead) {
+    QByteArray folder = EncodeFileName(QDir::tempPath()) + "/scrivelmoor-XXXXXX";
+    if (!::mkdtemp(folder.data())) return Failure(errno);
+    const QByteArray copy = folder + '/' + target.mid(target.lastIndexOf('/') + 1);
+    SaveResult r = SaveInPlace(path, target, bytes, asRead, DecodeFileName(copy));
+    const int err = errno;
+    if (r.keptCopy.isEmpty()) {
+        ::unlink(copy.constData());
+        ::rmdir(folder.constData());
+    }
+    r.backupMade = false;
+    if (r.outcome == SaveResult::Outcome::BackupFailed) return Failure(err);
+    return r;
+}
+
+}  // namespace
+
+SaveResult SaveProgramFile(const QString& path, const QByteArray& bytes, std::optional<mode_t> mode) {
+    QByteArray target;
+    struct stat st;
+    bool exists = false;
+    if (const int err = Resolve(EncodeFileName(path), target, st, exists)) return Failure(err);
+    if (!exists) {
+        AtomicRewrite rewrite(path);
+        if (mode) rewrite.SetNewFileMode(*mode);
+        int err = rewrite.TryPrepare(bytes);
+        if (!err) err = rewrite.TryCommit();
+        return err ? Failure(err) : Outcome(SaveResult::Outcome::Saved);
+    }
+    if (!S_ISREG(st.st_mode)) return Failure(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if (!FileWritable(target, st)) return Failure(EACCES);
+    if (mode && (st.st_mode & 07777) != *mode &&
+        (::chmod(target.constData(), *mode) != 0 || ::stat(target.constData(), &st) != 0))
+        return Failure(errno);
+    const FileIdentity asRead = FileIdentity::Of(st);
+    if (!FolderWritable(FolderOf(target))) return SaveInPlaceCopyingAside(path, target, bytes, asRead);
+    return SaveOverFile(path, bytes, asRead, QString());
+}
+
+QString ProgramFileFailure(const QString& path, const SaveResult& result) {
+    const QString start = QStringLiteral("Could not save the file \"%1\": ").arg(path);
+    if (result.outcome == SaveResult::Outcome::Changed)
+        return start + QStringLiteral("another program changed it while it was being saved.");
+    QString text = start + QString::fromLocal8Bit(std::strerror(result.error ? result.error : EIO)) + u'.';
+    if (!result.keptCopy.isEmpty()) text += QStringLiteral(" Its old content is kept in \"%1\".").arg(result.keptCopy);
+    return text;
+}
+
+void WriteProgramFile(const QString& path, const QByteArray& bytes) {
+    const SaveResult result = SaveProgramFile(path, bytes);
+    if (result.outcome == SaveResult::Outcome::Saved) return;
+    const int number =
+        result.outcome == SaveResult::Outcome::Changed ? VbErr::PathFileAccess : ErrorNumberFor(result.error);
+    throw VbError(number, ProgramFileFailure(path, result));
 }

@@ -8,7 +8,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextDocumentFragment>
 #include <QWidget>
+#include <QProcess>
+#include <QStandardPaths>
+#include <pwd.h>
 #include <unistd.h>
 
 BoxAnswerer::BoxAnswerer(QList<QMessageBox::StandardButton> answers) : answers_(std::move(answers)) {
@@ -33,6 +40,12 @@ void BoxAnswerer::Poll() {
     SeenBox s;
     s.title = box->windowTitle();
     s.text = box->text();
+    s.shown = s.text;
+    if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        const bool rich = label->textFormat() == Qt::RichText ||
+                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+        s.shown = rich ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : label->text();
+    }
     s.icon = box->icon();
     s.yesNo = box->button(QMessageBox::Yes) != nullptr;
     seen.append(s);
@@ -123,4 +136,78 @@ ShellOpenRecorder::~ShellOpenRecorder() {
 RemoveRawPaths::~RemoveRawPaths() {
     for (const QByteArray& p : paths)
         if (::unlink(p.constData()) != 0) ::rmdir(p.constData());
+}
+
+bool NobodyIds(uid_t& uid, gid_t& gid) {
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody) return false;
+    uid = nobody->pw_uid;
+    gid = nobody->pw_gid;
+    return true;
+}
+
+OtherUserRun RunTestAsNobody(const QString& testName, const QList<QPair<QString, QString>>& extra) {
+    OtherUserRun run;
+    uid_t uid;
+    gid_t gid;
+    if (geteuid() != 0) {
+        run.skip = QStringLiteral("needs root to run as another user");
+        return run;
+    }
+    if (!NobodyIds(uid, gid)) {
+        run.skip = QStringLiteral("no user \"nobody\" on this system");
+        return run;
+    }
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString filter = QStringLiteral("--gtest_filter=") + testName;
+    QStringList command;
+    if (const QString setpriv = QStandardPaths::findExecutable("setpriv"); !setpriv.isEmpty())
+        command = {
+            setpriv, QString("--reuid=%1").arg(uid), QString("--regid=%1").arg(gid), "--clear-groups", program, filter};
+    else if (const QString runuser = QStandardPaths::findExecutable("runuser"); !runuser.isEmpty())
+        command = {runuser, "-u", "nobody", "--", program, filter};
+    if (command.isEmpty()) {
+        run.skip = QStringLiteral("neither setpriv nor runuser is installed");
+        return run;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : extra) env.insert(name, value);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(command.first(), command.mid(1));
+    const bool finished = child.waitForFinished(120000);
+    run.output = child.readAll();
+    run.passed = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+                 run.output.contains("[  PASSED  ] 1 test");
+    return run;
+}
+
+void ClickToFocus(QWidget* control) {
+    QWidget* window = control->window();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window)) << window->objectName().toStdString();
+    // An editable combo box is clicked in its text field, which hands the focus on to the box.
+    QWidget* target = control;
+    if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->lineEdit()) target = combo->lineEdit();
+    QTest::mouseClick(target, Qt::LeftButton);
+}
+
+void KeyAtFocus(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no control has the focus";
+    QTest::keyClick(focus, key, modifiers);
+}
+
+void TypeAtFocus(const QString& text) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no control has the focus";
+    QTest::keyClicks(focus, text);
+}
+
+void ReplaceTextAtFocus(const QString& text) {
+    KeyAtFocus(Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty()) KeyAtFocus(Qt::Key_Delete);
+    else TypeAtFocus(text);  // the first key replaces the selection
 }

@@ -2,6 +2,7 @@
 #include "platform/message_box.h"
 #include "platform/ui_sink.h"
 #include <QList>
+#include <QPair>
 #include <QMessageBox>
 #include <QString>
 #include <QTemporaryDir>
@@ -29,6 +30,7 @@ struct SeenBox {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool yesNo = false;  // the box offered Yes and No
+    QString shown;       // the text as the box's label shows it, markup rendered
 };
 
 // Answers every message box that opens while it lives, in order, with the queued buttons; with
@@ -97,8 +99,29 @@ struct stat StatOf(const QString& path, bool follow = true);
 // A file's permission, set-id and sticky bits; 0 when there is no such file.
 mode_t FileMode(const QString& path);
 
+// Gives a control the focus as a click on it does, its window made active first.
+void ClickToFocus(QWidget* control);
+// Keys sent where a user's keys arrive: to QApplication::focusWidget().
+void KeyAtFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void TypeAtFocus(const QString& text);
+// Selects all of the focused control's text and types `text` over it (an empty text: Delete).
+void ReplaceTextAtFocus(const QString& text);
+
 // The texts of a drop-down box's list, in order.
 QStringList ComboItems(const QComboBox* box);
+
+// Runs one test of this test program again as the user "nobody" (setpriv, else runuser), with the
+// environment plus `extra` and Qt's offscreen platform. Root is refused by no permission, so a
+// test of what another user may not do starts itself this way; the copy knows it is the one by a
+// variable of `extra`. `skip` says why it could not run (not root, no such user, no tool).
+struct OtherUserRun {
+    QString skip;
+    bool passed = false;
+    QByteArray output;
+};
+OtherUserRun RunTestAsNobody(const QString& testName, const QList<QPair<QString, QString>>& extra);
+// The user and group ids of "nobody"; false when there is no such user.
+bool NobodyIds(uid_t& uid, gid_t& gid);
 
 // A test over its own temporary folder; P names a path in it.
 class TempFolderTest : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include "platform/control_geometry.h"
 #include "platform/window_font.h"
 #include "platform/events.h"
+#include "platform/file_functions.h"
 #include "platform/folder_dialog.h"
 #include "platform/image_list.h"
 #include "platform/message_box.h"
@@ -278,7 +279,9 @@ void RepForm::CreateControls() {
     connect(LineBackButton, &ClickLabel::clicked, this, &RepForm::LineBackButton_Click);
     connect(LineFwdButton, &ClickLabel::clicked, this, &RepForm::LineFwdButton_Click);
     connect(SplashTimer, &QTimer::timeout, this, &RepForm::SplashTimer_Timer);
-    FindText->lineEdit()->installEventFilter(this);
+    // The box itself: it hands its keys to the inner line edit by a direct call, which no filter
+    // on the line edit sees.
+    FindText->installEventFilter(this);
 }
 
 void RepForm::CreateMenus() {
@@ -362,9 +365,11 @@ void RepForm::Form_Load() {
 }
 
 void RepForm::LoadIntroText() {
-    QFile file(ProgramFolder() + QStringLiteral("/intro.rtf"));
-    if (!file.open(QIODevice::ReadOnly)) return;
-    RTB1->LoadRtf(file.readAll());
+    // Read like every other file of the program's: without blocking, a regular file only and
+    // within a bound, so a FIFO or a device in its place neither hangs the start nor fills memory.
+    constexpr qsizetype kMaxIntroSize = 16 * 1024 * 1024;
+    const FileBytes file = ReadRegularFile(ProgramFolder() + QStringLiteral("/intro.rtf"), kMaxIntroSize);
+    if (file.fault == FileBytes::Fault::None) RTB1->LoadRtf(file.bytes);
 }
 
 void RepForm::SetUpResultColumns() {
@@ -508,7 +513,7 @@ bool RepForm::eventFilter(QObject* watched, QEvent* event) {
         default:
             break;
         }
-    } else if (watched == FindText->lineEdit() && event->type() == QEvent::KeyPress) {
+    } else if (watched == FindText && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) FindText_KeyPress(13);
     }
