@@ -24,6 +24,7 @@ constexpr PCRE2_SIZE kBigJitStacks[] = {PCRE2_SIZE(1) << 30,  // virtual; only t
 std::atomic<bool> g_simulateFailure = false;
 std::atomic<qsizetype> g_maxResultLength = RegExp::kMaxResultLength;
 std::atomic<uint32_t> g_matchLimit = RegExp::kDefaultMatchLimit;
+thread_local const std::atomic<bool>* t_abandon = nullptr;
 
 // One form of a translated pattern, compiled, with its JIT code when there is some.
 struct Form {
@@ -353,6 +354,8 @@ public:
 
     // Looks for the first match that starts at or after `from`.
     bool Find(qsizetype from) {
+        if (t_abandon && t_abandon->load(std::memory_order_relaxed))
+            throw VbError(VbErr::RegexResourceLimit, QStringLiteral("The matching was abandoned."));
         int rc = Run(PCRE2_SIZE(from));
         if (rc == PCRE2_ERROR_JIT_STACKLIMIT && !bigStack_ && UseBigStack()) rc = Run(PCRE2_SIZE(from));
         if (rc == PCRE2_ERROR_NOMATCH) return false;
@@ -613,6 +616,10 @@ void RegExp::SetMaxResultLength(qsizetype length) {
 
 void RegExp::SimulateEngineFailure(bool on) {
     g_simulateFailure = on;
+}
+
+void RegExp::SetThreadAbandonFlag(const std::atomic<bool>* flag) {
+    t_abandon = flag;
 }
 
 void RegExp::SetMatchLimit(uint32_t limit) {
