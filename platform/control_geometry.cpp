@@ -1,8 +1,7 @@
 #include "platform/control_geometry.h"
 #include "platform/twips.h"
+#include "platform/window_frame.h"
 #include <QFrame>
-#include <QWindow>
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -20,16 +19,6 @@ bool IsValidSize(double twips) {
     return std::isfinite(twips) && twips >= 0;
 }
 
-// The room the window's frame takes around its client area, in pixels. Qt learns the frame when the
-// window is shown; before that the platform window (created here if need be) tells it.
-QSize FrameExtent(QWidget* window) {
-    if (!window->isVisible() && window->frameGeometry().size() == window->size()) {
-        window->winId();
-        const QMargins m = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
-        return {m.left() + m.right(), m.top() + m.bottom()};
-    }
-    return window->frameGeometry().size() - window->size();
-}
 }  // namespace
 
 double TwipsLeft(const QWidget* control) {
@@ -71,37 +60,37 @@ void SetTwipsGeometry(QWidget* control, double left, double top, double width, d
 }
 
 double OuterWidthTwips(const QWidget* window) {
-    return PxToTwips(window->frameGeometry().width());
+    return PxToTwips(OuterGeometry(window).width());
 }
 
 double OuterHeightTwips(const QWidget* window) {
-    return double(window->frameGeometry().height()) * kTwipsPerPixelY;
+    return double(OuterGeometry(window).height()) * kTwipsPerPixelY;
 }
 
 double OuterLeftTwips(const QWidget* window) {
-    return PxToTwips(window->frameGeometry().x());
+    return PxToTwips(OuterGeometry(window).x());
 }
 
 double OuterTopTwips(const QWidget* window) {
-    return double(window->frameGeometry().y()) * kTwipsPerPixelY;
+    return double(OuterGeometry(window).y()) * kTwipsPerPixelY;
 }
 
 void SetOuterLeftTwips(QWidget* window, double left) {
-    window->move(TwipsToPx(left), window->y());
+    WindowFrame::Of(window)->SetOuter(WindowFrame::Edge::Left, TwipsToPx(left));
 }
 
 void SetOuterTopTwips(QWidget* window, double top) {
-    window->move(window->x(), TwipsToPxY(top));
+    WindowFrame::Of(window)->SetOuter(WindowFrame::Edge::Top, TwipsToPxY(top));
 }
 
 bool SetOuterWidthTwips(QWidget* window, double width) {
     if (!IsValidSize(width)) return false;
-    window->resize(std::max(0, TwipsToPx(width) - FrameExtent(window).width()), window->height());
+    WindowFrame::Of(window)->SetOuter(WindowFrame::Edge::Width, TwipsToPx(width));
     return true;
 }
 
 bool SetOuterHeightTwips(QWidget* window, double height) {
     if (!IsValidSize(height)) return false;
-    window->resize(window->width(), std::max(0, TwipsToPxY(height) - FrameExtent(window).height()));
+    WindowFrame::Of(window)->SetOuter(WindowFrame::Edge::Height, TwipsToPxY(height));
     return true;
 }

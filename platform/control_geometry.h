@@ -17,7 +17,8 @@ bool SetTwipsHeight(QWidget* control, double height);
 // Places a control at its given position and size, in twips.
 void SetTwipsGeometry(QWidget* control, double left, double top, double width, double height);
 
-// A window's outer size in twips: its frame geometry, frame, title bar and menu bar included.
+// A window's outer size in twips: its client area and the frame that the window system reports
+// around it, title bar and menu bar included.
 double OuterWidthTwips(const QWidget* window);
 double OuterHeightTwips(const QWidget* window);
 // A window's outer top-left corner on the screen (its frame's), in twips.
@@ -25,8 +26,8 @@ double OuterLeftTwips(const QWidget* window);
 double OuterTopTwips(const QWidget* window);
 void SetOuterLeftTwips(QWidget* window, double left);
 void SetOuterTopTwips(QWidget* window, double top);
-// Sets a window's outer width or height; its client area gets what the frame leaves. Before the
-// window is first shown, the frame is the one its platform window will have. A negative size is
-// refused as for a control.
+// Sets a window's outer width or height; its client area gets what the frame leaves. A value set
+// before the window manager has framed the window is applied again once it has (WindowFrame). A
+// negative size is refused as for a control.
 bool SetOuterWidthTwips(QWidget* window, double width);
 bool SetOuterHeightTwips(QWidget* window, double height);

@@ -7,7 +7,8 @@ QElapsedTimer& lastTurn() {
     static QElapsedTimer t;
     return t;
 }
-qint64 g_yieldIntervalMs = 25;
+constexpr qint64 kYieldIntervalMs = 25;
+qint64 g_yieldIntervalMs = kYieldIntervalMs;
 }  // namespace
 
 void DoEvents() {
@@ -23,5 +24,5 @@ bool YieldThrottled() {
 }
 
 void SetYieldIntervalForTest(int ms) {
-    g_yieldIntervalMs = ms;
+    g_yieldIntervalMs = ms < 0 ? kYieldIntervalMs : ms;
 }

@@ -6,5 +6,6 @@
 void DoEvents();
 bool YieldThrottled();
 
-// Test seam: the least time between two throttled turns (0: every call takes a turn).
+// Test seam: the least time between two throttled turns (0: every call takes a turn; a negative
+// value: the usual interval again).
 void SetYieldIntervalForTest(int ms);

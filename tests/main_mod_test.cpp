@@ -80,7 +80,8 @@ TEST(Shutdown, ClosingTheMainWindowUnloadsEveryWindow) {
     LoadedForms::Instance().Register(other);
     other->show();
     bool allGone = false;
-    QObject::connect(&LoadedForms::Instance(), &LoadedForms::AllUnloaded, [&] { allGone = true; });
+    QObject watching;  // the connection goes with the test
+    QObject::connect(&LoadedForms::Instance(), &LoadedForms::AllUnloaded, &watching, [&] { allGone = true; });
     RepForm::Existing()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(App().ShuttingDown);

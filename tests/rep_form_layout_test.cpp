@@ -127,9 +127,9 @@ TEST_F(RepFormLayout, ResizingAndDraggingTheSplitter) {
         {"13500 x 10500",
          [&] { ResizeOuter(900, 700); },
          Join(Vertical(3240, 3375, 7320, 3795, 3390, 2430, 3090), widths13500)},
-        {"back to 10500 wide: widths stay",
+        {"back to 10500 wide: the designed widths and lefts again",
          [&] { ResizeOuter(700, 640); },
-         Join(Vertical(3240, 3375, 6420, 2895, 2490, 2430, 3090), widths13500)},
+         Join(Vertical(3240, 3375, 6420, 2895, 2490, 2430, 3090), startWidths)},
         {"drag above 2000",
          [&] { Drag(-150); },  // 2000 twips is 133 pixels, 1995 twips
          Vertical(1995, 2130, 6420, 4140, 3735, 1185, 1845)},
@@ -215,10 +215,12 @@ TEST_F(RepFormLayout, PreviewCaptionIsShortenedOnAWideResize) {
     EXPECT_TRUE(caption.endsWith(".../notes.txt"));
     EXPECT_EQ(form->PreviewLbl->toolTip(), title);
 
-    // At 10500 or less nothing horizontal changes, the caption included.
-    form->PreviewLbl->setText("kept");
+    // At 10500 or less the label is back at its designed width, and the caption fits it again.
     form->ArrangeControlsFor(10500, 10500);
-    EXPECT_EQ(form->PreviewLbl->text(), "kept");
+    const QString narrow = form->PreviewLbl->text();
+    EXPECT_LE(form->PreviewLbl->fontMetrics().horizontalAdvance(narrow), qRound(9135.0 / 15 * 0.96 - 50));
+    EXPECT_LT(narrow.size(), caption.size());
+    EXPECT_TRUE(narrow.endsWith(".../notes.txt"));
 
     // An emptied caption stays empty.
     form->PreviewLbl->clear();

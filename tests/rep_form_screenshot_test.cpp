@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include "tests/test_support.h"
 #include <gtest/gtest.h>
 
 // Saves pictures of the main window at its normal size for a person to look at. Runs only when
@@ -35,6 +36,7 @@ TEST(RepFormScreenshot, SavesTheMainWindowAtItsNormalSize) {
     // What the display server really shows, frame included where a window manager draws one.
     const QPixmap screen = form->screen()->grabWindow(0);
     EXPECT_TRUE(screen.save(dir + "/screen.png"));
+    EXPECT_TRUE(SaveFramedPicture(form, dir + "/rep_form_framed.png"));
 
     // Wider and taller, with the splitter dragged down: the controls follow.
     form->resize(900, 700);
@@ -46,6 +48,16 @@ TEST(RepFormScreenshot, SavesTheMainWindowAtItsNormalSize) {
     QTest::mouseRelease(window, Qt::LeftButton, {}, bar + QPoint(0, 60));
     QTest::qWait(200);
     EXPECT_TRUE(form->grab().save(dir + "/rep_form_wide.png"));
+
+    // Maximized, and restored again.
+    form->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->windowState() == Qt::WindowMaximized; }));
+    QTest::qWait(300);
+    EXPECT_TRUE(SaveFramedPicture(form, dir + "/rep_form_maximized.png"));
+    form->showNormal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->windowState() == Qt::WindowNoState; }));
+    QTest::qWait(300);
+    EXPECT_TRUE(SaveFramedPicture(form, dir + "/rep_form_restored.png"));
 }
 
 // The extracted-text window with a few matches, and the About window.
@@ -66,6 +78,7 @@ TEST(RepFormScreenshot, SavesTheExtractedTextAndAboutWindows) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(extract));
     QTest::qWait(200);
     EXPECT_TRUE(extract->grab().save(dir + "/extract_form.png"));
+    EXPECT_TRUE(SaveFramedPicture(extract, dir + "/extract_form_framed.png"));
     extract->hide();
 
     // Shown without its modal loop, so that the test can take its picture.
@@ -74,5 +87,6 @@ TEST(RepFormScreenshot, SavesTheExtractedTextAndAboutWindows) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
     QTest::qWait(200);
     EXPECT_TRUE(about->grab().save(dir + "/about.png"));
+    EXPECT_TRUE(SaveFramedPicture(about, dir + "/about_framed.png"));
     about->close();
 }

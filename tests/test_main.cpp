@@ -1,11 +1,12 @@
-#include "app/program_folder.h"
-#include "platform/desktop_association.h"
+#include "tests/test_isolation.h"
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-// Each test runs in its own process (CTest). The process gets a temporary home, configuration
-// folder, runtime folder and program folder, so no test ever touches the real user's files or settings.
+// CTest runs each test in its own process; a developer may run them all, or a filtered few, in
+// one. The process gets a temporary home, configuration folder, runtime folder and program folder,
+// so no test ever touches the real user's files or settings, and after each test TestIsolation
+// puts the process back as the next test expects to find it.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir sandbox;
@@ -20,9 +21,9 @@ int main(int argc, char** argv) {
     QDir().mkpath(root + "/runtime");
     QFile::setPermissions(root + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QApplication app(argc, argv);
-    SetProgramFolder(root + "/program");
-    // Tests never ask the real desktop which programs it has; those about it answer themselves.
-    SetAssociationLookupForTest([](const QString&) { return true; });
+    TestIsolation::SetUpProcess(root + "/program");
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(
+        new TestIsolation({root + "/home", root + "/config"}, root + "/program"));
     return RUN_ALL_TESTS();
 }

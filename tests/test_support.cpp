@@ -1,5 +1,6 @@
 #include "tests/test_support.h"
 #include "platform/control_geometry.h"
+#include "platform/window_frame.h"
 #include <gtest/gtest.h>
 #include "platform/shell.h"
 #include <QAbstractButton>
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QWidget>
@@ -136,6 +139,11 @@ ShellOpenRecorder::~ShellOpenRecorder() {
 RemoveRawPaths::~RemoveRawPaths() {
     for (const QByteArray& p : paths)
         if (::unlink(p.constData()) != 0) ::rmdir(p.constData());
+}
+
+bool SaveFramedPicture(const QWidget* window, const QString& path) {
+    const QRect outer = OuterGeometry(window);
+    return window->screen()->grabWindow(0, outer.x(), outer.y(), outer.width(), outer.height()).save(path);
 }
 
 bool NobodyIds(uid_t& uid, gid_t& gid) {

@@ -83,6 +83,9 @@ void ExpectFont(const QWidget* control, const char* family, double points, bool 
 // control that takes no focus by Tab or hands its focus to another.
 void ExpectTabOrder(const QList<QWidget*>& order);
 
+// Saves what the screen shows of a top-level window, the window manager's frame included.
+bool SaveFramedPicture(const QWidget* window, const QString& path);
+
 // Writes bytes to a file, creating its folders.
 void WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFileBytes(const QString& path);

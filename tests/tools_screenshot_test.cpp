@@ -1,6 +1,11 @@
 #include "ui/main/rep_form.h"
 #include "ui/tools/frm_options.h"
 #include "ui/tools/reg_ex_test_frm.h"
+#include "ui/tools/reg_ex_lib_frm.h"
+#include "ui/tools/batch_frm.h"
+#include "platform/message_box.h"
+#include "tests/test_support.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
@@ -43,6 +48,7 @@ TEST(ToolsScreenshot, SavesTheExpressionTester) {
     tester->FText->setText(QStringLiteral("(\\d+)\\.(\\d\\d) EUR"));
     QTest::qWait(200);
     EXPECT_TRUE(tester->grab().save(dir + "/reg_ex_test_frm.png"));
+    EXPECT_TRUE(SaveFramedPicture(tester, dir + "/reg_ex_test_frm_framed.png"));
 }
 
 // Saves a picture of the options dialog as it opens.
@@ -55,7 +61,36 @@ TEST(ToolsScreenshot, SavesTheOptionsDialog) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(options));
     QTest::qWait(200);
     EXPECT_TRUE(options->grab().save(dir + "/frm_options.png"));
+    EXPECT_TRUE(SaveFramedPicture(options, dir + "/frm_options_framed.png"));
     options->close();
+}
+
+// Saves pictures of the expression library and the batch window as they open, frame included, and
+// of a message box.
+TEST(ToolsScreenshot, SavesTheLibraryTheBatchWindowAndAMessageBox) {
+    const QString dir = ScreenshotDir();
+    if (dir.isEmpty()) GTEST_SKIP() << "SCRIVELMOOR_SCREENSHOT_DIR is not set";
+    ShowMainWindow();
+    struct Shown {
+        QWidget* window;
+        const char* file;
+    };
+    for (const Shown& s : {Shown{RegExLibFrm::Instance(), "reg_ex_lib_frm"}, Shown{BatchFrm::Instance(), "batch_frm"}}) {
+        SCOPED_TRACE(s.file);
+        s.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(s.window));
+        QTest::qWait(300);
+        EXPECT_TRUE(SaveFramedPicture(s.window, dir + "/" + s.file + "_framed.png"));
+        s.window->close();
+    }
+
+    BoxAnswerer boxes;
+    boxes.onBox = [&](const SeenBox&) {
+        QTest::qWait(300);
+        if (QWidget* box = QApplication::activeModalWidget()) EXPECT_TRUE(SaveFramedPicture(box, dir + "/msg_box_framed.png"));
+    };
+    MsgBox(QStringLiteral("You have chosen to replace this with nothing. Sure?"), MsgIcon::Question, MsgButtons::YesNo);
+    EXPECT_EQ(boxes.seen.size(), 1);
 }
 
 }  // namespace

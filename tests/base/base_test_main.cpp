@@ -1,3 +1,4 @@
+#include "tests/base/seam_reset.h"
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -10,5 +11,8 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", (sandbox.path() + "/config").toLocal8Bit());
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // The tests pass in one process as well as one process per test.
+    ::testing::UnitTest::GetInstance()->listeners().Append(
+        new SeamReset({sandbox.path() + "/home", sandbox.path() + "/config"}));
     return RUN_ALL_TESTS();
 }

@@ -7,6 +7,7 @@
 #include "platform/rich_text_box.h"
 #include "platform/twips.h"
 #include "platform/vb_color.h"
+#include "platform/window_frame.h"
 #include "platform/window_font.h"
 #include "ui/main/rich_text_save.h"
 #include <QCloseEvent>
@@ -43,10 +44,14 @@ ExtractForm::ExtractForm() {
     connect(ClearButton, &QPushButton::clicked, this, &ExtractForm::ClearButton_Click);
     connect(SaveBtn, &QPushButton::clicked, this, &ExtractForm::SaveBtn_Click);
     connect(HideBtn, &QPushButton::clicked, this, &ExtractForm::HideBtn_Click);
+    // The window manager frames the window only when it first shows it; the box then follows the
+    // outer size with the frame.
+    WindowFrame::Of(this)->OnFrameChanged([this] { Form_Resize(); });
     LoadedForms::Instance().Register(this);
 }
 
 ExtractForm::~ExtractForm() {
+    WindowFrame::Of(this)->OnFrameChanged({});  // it reads the controls, which are about to go
     FormSlot<ExtractForm>::Forget(this);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/twips.h"
 #include "platform/vb_color.h"
 #include "platform/vb_math.h"
+#include "platform/window_frame.h"
 #include "engine/find_replace_run.h"
 #include "ui/main/extract_form.h"
 #include "ui/main/frm_about.h"
@@ -110,6 +111,25 @@ RepForm::RepForm() {
     setWindowTitle(QStringLiteral("Scrivelmoor"));
     setWindowIcon(QIcon(QStringLiteral(":/resources/scrivelmoor.png")));
     CreateControls();
+    // What a wide window re-arranges across, as designed.
+    for (QWidget* control : std::initializer_list<QWidget*>{LowerFrame,
+                                                            MidFrame,
+                                                            UpperFrame,
+                                                            PrevFrame,
+                                                            RTB1,
+                                                            ListView1,
+                                                            ProgressBar,
+                                                            DragLine,
+                                                            PreviewLbl,
+                                                            FolderButton,
+                                                            StartDir,
+                                                            RegExpFind,
+                                                            CaseSensChk,
+                                                            WholeWordsChk,
+                                                            ShowLibBtn,
+                                                            FindText,
+                                                            RepText})
+        designedAcross_.append({control, TwipsLeft(control), TwipsWidth(control)});
     CreateMenus();
     SetTabOrder();
     Results = new ResultList(*this);
@@ -122,9 +142,13 @@ RepForm::RepForm() {
                 TwipsToPxY(kClientTop) - menuHeight,
                 TwipsToPx(kClientWidth),
                 TwipsToPxY(kClientHeight) + menuHeight);
+    // The window manager frames the window when it first shows it; the layout reads the outer size.
+    WindowFrame::Of(this)->OnFrameChanged([this] { Form_Resize(); });
 }
 
 RepForm::~RepForm() {
+    // The frame's handler arranges this window's controls, which are about to go.
+    WindowFrame::Of(this)->OnFrameChanged({});
     // The result list's handlers read this window's members: they go before the controls, whose
     // destruction still sends them events.
     delete Results;
@@ -449,7 +473,16 @@ void RepForm::ArrangeControlsFor(double W, double H) {
     SetTwipsHeight(ListView1, TwipsTop(DragLine) - TwipsTop(ListView1) - 150);
     SetTwipsTop(ProgressBar, TwipsTop(DragLine) - 150);
 
-    if (W <= 10500) return;
+    if (W <= 10500) {
+        // A narrow window has the designed widths and positions, so that a restore after a
+        // maximize brings back every control that the wide layout moved.
+        for (const DesignedAcross& d : designedAcross_) {
+            SetTwipsLeft(d.control, d.left);
+            SetTwipsWidth(d.control, d.width);
+        }
+        FitPreviewCaption();
+        return;
+    }
     SetTwipsWidth(LowerFrame, W - 350);
     SetTwipsWidth(MidFrame, W - 350 - 1600);
     SetTwipsWidth(UpperFrame, W - 350 - 1600);
@@ -467,11 +500,14 @@ void RepForm::ArrangeControlsFor(double W, double H) {
     SetTwipsLeft(ShowLibBtn, TwipsWidth(MidFrame) - 2735);
     SetTwipsWidth(FindText, TwipsWidth(MidFrame) - 3840);
     SetTwipsWidth(RepText, TwipsWidth(FindText));
-    if (!PreviewLbl->text().isEmpty()) {
-        // A little narrower than the preview's own fit.
-        const int32_t width = CInt32(TwipsWidth(PreviewLbl) / kTwipsPerPixelX * 0.96 - 50);
-        PreviewLbl->setText(CompactPathToWidth(PreviewTitle, PreviewLbl->fontMetrics(), width));
-    }
+    FitPreviewCaption();
+}
+
+void RepForm::FitPreviewCaption() {
+    if (PreviewLbl->text().isEmpty()) return;
+    // A little narrower than the preview's own fit.
+    const int32_t width = CInt32(TwipsWidth(PreviewLbl) / kTwipsPerPixelX * 0.96 - 50);
+    PreviewLbl->setText(CompactPathToWidth(PreviewTitle, PreviewLbl->fontMetrics(), width));
 }
 
 void RepForm::DragLine_MouseDown() {

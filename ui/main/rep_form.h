@@ -207,6 +207,8 @@ private:
     // Loads "intro.rtf" from the program's folder into the preview; any failure leaves it empty.
     void LoadIntroText();
     void Form_Resize();
+    // Shortens the preview caption to the caption label's width.
+    void FitPreviewCaption();
 
     // Runs a search, replace or extract from one of the three run buttons.
     void RunFromButton(bool replaceMode, bool extractMode);
@@ -218,4 +220,10 @@ private:
     std::unique_ptr<HitPreview> preview_;
     bool runBusy_ = false;
     bool closeAfterRun_ = false;
+    // A control's designed left and width, in twips.
+    struct DesignedAcross {
+        QWidget* control;
+        double left, width;
+    };
+    QList<DesignedAcross> designedAcross_;
 };
