@@ -135,16 +135,52 @@ public:
     }
 
 private:
-    // Length of an escape starting at i ("\Q...\E" runs to its end).
-    qsizetype EscapeLength(qsizetype i) const {
+    // The one scanner of escapes: the pre-pass, the writer and the class reader all measure an
+    // escape here, so that they always agree on where it ends (and so on the groups after it).
+    // `inClass`: the escape stands inside a class.
+    //  - "\Q...\E" runs to its end;
+    //  - "\c" takes the letter after it; not followed by a letter it is a backslash and "c"
+    //    (inside a class a digit or "_" after it is taken too, as ECMAScript does);
+    //  - "\xhh" and "\uhhhh"; a high surrogate "\uhhhh" followed by a low one is one character;
+    //  - a name or number in braces, angle brackets or quotes after "\p", "\k", "\g"... belongs
+    //    to the escape, as PCRE2 reads it (PCRE2 refuses the escape when the name is not valid);
+    //  - outside a class, a backreference's digits all belong to it.
+    qsizetype EscapeLength(qsizetype i, bool inClass = false) const {
         if (i + 1 >= n_) return 1;
-        if (p_.at(i + 1) == u'Q') {
+        const QChar c = p_.at(i + 1);
+        if (c == u'Q') {
             const qsizetype end = p_.indexOf(QStringLiteral("\\E"), i + 2);
             return end < 0 ? n_ - i : end + 2 - i;
         }
+        if (c == u'c') return ControlLetter(i, inClass) ? 3 : 2;
+        if (c == u'x' || c == u'u') {
+            qsizetype len = 2;
+            return HexEscapeValue(i, len) >= 0 ? len : 2;
+        }
+        if (IsDigit(c) && !inClass) {
+            qsizetype k = i + 1;
+            while (k < n_ && IsDigit(p_.at(k))) ++k;
+            return k - i;
+        }
+        if (i + 2 < n_) {
+            const QChar open = p_.at(i + 2);
+            const bool braced = open == u'{' && QStringView(u"pPkgoN").contains(c);
+            const bool angled = (open == u'<' || open == u'\'') && (c == u'k' || c == u'g');
+            if (braced || angled) {
+                const qsizetype end = p_.indexOf(open == u'{' ? u'}' : open == u'<' ? u'>' : u'\'', i + 3);
+                if (end >= 0) return end + 1 - i;
+            }
+        }
         return 2;
     }
+    // "\c" at i followed by a letter (or, in a class, by a digit or "_"): a control character.
+    bool ControlLetter(qsizetype i, bool inClass) const {
+        if (i + 2 >= n_) return false;
+        const char16_t l = p_.at(i + 2).unicode();
+        return (l >= u'a' && l <= u'z') || (l >= u'A' && l <= u'Z') || (inClass && (IsDigit(QChar(l)) || l == u'_'));
+    }
     // Length of a class starting at i; "[]" and "[^]" are complete classes, as in ECMAScript.
+    // A POSIX class such as "[:alpha:]" is recognised where PCRE2 recognises it.
     qsizetype ClassLength(qsizetype i, bool* closed = nullptr) const {
         if (closed) *closed = true;
         qsizetype k = i + 1;
@@ -153,10 +189,9 @@ private:
         while (k < n_) {
             const QChar c = p_.at(k);
             if (c == u'\\') {
-                k += 2;
-            } else if (c == u'[' && k + 1 < n_ && p_.at(k + 1) == u':') {
-                const qsizetype end = p_.indexOf(QStringLiteral(":]"), k + 2);
-                k = end < 0 ? k + 1 : end + 2;
+                k += EscapeLength(k, true);
+            } else if (const qsizetype posix = PosixClassLength(k)) {
+                k += posix;
             } else if (c == u']') {
                 return k + 1 - i;
             } else {
@@ -165,6 +200,20 @@ private:
         }
         if (closed) *closed = false;
         return n_ - i;
+    }
+    // Length of "[:name:]" (or "[.x.]", "[=x=]") at i inside a class, 0 when PCRE2 does not read
+    // one there: the terminator and "]" must come before any other "]".
+    qsizetype PosixClassLength(qsizetype i) const {
+        if (i + 3 >= n_ || p_.at(i) != u'[') return 0;
+        const QChar terminator = p_.at(i + 1);
+        if (terminator != u':' && terminator != u'.' && terminator != u'=') return 0;
+        for (qsizetype k = i + 2; k + 1 < n_; ++k) {
+            const QChar c = p_.at(k);
+            if (c == u'\\' && (p_.at(k + 1) == u']' || p_.at(k + 1) == u'\\')) ++k;
+            else if ((c == u'[' && p_.at(k + 1) == terminator) || c == u']') return 0;
+            else if (c == terminator && p_.at(k + 1) == u']') return k + 2 - i;
+        }
+        return 0;
     }
     // Length of a quantifier at i (0 when there is none) and its largest count (-1: unbounded).
     qsizetype QuantifierLength(qsizetype i, long& most, long& least) const {
@@ -252,43 +301,58 @@ private:
         return end < 0 ? n_ - i : end + 1 - i;
     }
 
+    enum class Item { Escape, Class, Open, Parenthesized, Close, Char };
+    // The item at i and its length: an escape, a class, a group's opening sequence (`g` takes
+    // the group's kind), an item in parentheses that opens no group (comment, verb, option
+    // setting, call), a closing parenthesis, or one character. The pre-pass and the writer read
+    // the pattern through here alone, so they always see the same groups.
+    Item NextItem(qsizetype i, qsizetype& len, Group& g) {
+        const QChar c = p_.at(i);
+        if (c == u'\\') {
+            len = EscapeLength(i);
+            return Item::Escape;
+        }
+        if (c == u'[') {
+            len = ClassLength(i);
+            return Item::Class;
+        }
+        if (c == u'(') {
+            bool item = false;
+            len = OpenLength(i, g, item);
+            return item ? Item::Parenthesized : Item::Open;
+        }
+        len = 1;
+        return c == u')' ? Item::Close : Item::Char;
+    }
+
     void ReadGroups() {
         std::vector<int> open;
-        for (qsizetype i = 0; i < n_;) {
-            const QChar c = p_.at(i);
-            if (c == u'\\') {
-                if (i + 1 < n_ && p_.at(i + 1) == u'g') numbered_ = true;
-                i += EscapeLength(i);
-            } else if (c == u'[') {
-                i += ClassLength(i);
-            } else if (c == u'(') {
-                Group g;
+        qsizetype len = 0;
+        for (qsizetype i = 0; i < n_; i += len) {
+            Group g;
+            const Item item = NextItem(i, len, g);
+            if (item == Item::Escape && len > 1 && p_.at(i + 1) == u'g') {
+                numbered_ = true;
+            } else if (item == Item::Open) {
                 g.open = i;
-                bool item = false;
-                const qsizetype len = OpenLength(i, g, item);
-                i += len;
-                if (item) continue;
-                g.bodyAt = i;
+                g.bodyAt = i + len;
                 g.parent = open.empty() ? -1 : open.back();
                 open.push_back(int(groups_.size()));
                 groups_.push_back(g);
-            } else if (c == u')') {
-                ++i;
+            } else if (item == Item::Close) {
                 if (open.empty()) {
                     unbalanced_ = true;
                     continue;
                 }
-                Group& g = groups_[size_t(open.back())];
+                Group& closed = groups_[size_t(open.back())];
                 open.pop_back();
-                g.close = i - 1;
+                closed.close = i;
                 long most = 1, least = 1;
-                if (QuantifierLength(i, most, least) > 0 && !g.lookaround) {
-                    g.most = most;
-                    g.least = least;
-                    g.repeated = most < 0 || most >= 2;
+                if (QuantifierLength(i + 1, most, least) > 0 && !closed.lookaround) {
+                    closed.most = most;
+                    closed.least = least;
+                    closed.repeated = most < 0 || most >= 2;
                 }
-            } else {
-                ++i;
             }
         }
         if (!open.empty()) unbalanced_ = true;
@@ -329,6 +393,7 @@ private:
             if (g.capture) g.number = next++;
             if (g.resets || g.emptyCheck) g.marker = next++;
         }
+        out_.pcreGroups = next - 1;
         for (size_t k = 0; k < groups_.size(); ++k) {
             const Group& g = groups_[k];
             if (!g.capture) continue;
@@ -359,12 +424,11 @@ private:
 
     // "\d+" backreference at i: PCRE2 reads the whole number as a reference when it is below 10,
     // starts with 8 or 9, or there are that many groups before it; otherwise up to three octal
-    // digits. Returns the escape's length.
-    qsizetype EmitNumberEscape(qsizetype i) {
-        qsizetype k = i + 1;
+    // digits, and the digits after them are literal. `len` covers every digit.
+    void EmitNumberEscape(qsizetype i, qsizetype len) {
+        const qsizetype k = i + len;
         uint32_t value = 0;
-        while (k < n_ && IsDigit(p_.at(k)))
-            value = std::min<uint32_t>(value * 10 + (p_.at(k++).unicode() - u'0'), 100000);
+        for (qsizetype d = i + 1; d < k; ++d) value = std::min<uint32_t>(value * 10 + (p_.at(d).unicode() - u'0'), 100000);
         const QChar first = p_.at(i + 1);
         const bool reference = first != u'0' && (value < 10 || first >= u'8' || value <= groupsBefore_);
         if (!reference) {
@@ -377,21 +441,21 @@ private:
                 Copy(i + 1, octal - i - 1);
                 Emit(u"}", i);
             }
-            return octal - i;
+            Copy(octal, k - octal);
+            return;
         }
         if (std::find(openUser_.begin(), openUser_.end(), value) != openUser_.end()) {
             EmitBackreference(QString(), value, i);
-            return k - i;
+            return;
         }
         if (!renumbered_) {
             EmitBackreference(p_.mid(i, k - i), value, i);
-            return k - i;
+            return;
         }
         // A reference to a missing group stays missing: PCRE2 reports it.
         const uint32_t target =
             value <= out_.userGroups ? out_.groupNumber[value - 1] : value + uint32_t(groups_.size()) + 1;
         EmitBackreference(QStringLiteral("\\g{%1}").arg(target), value <= out_.userGroups ? value : 0, i);
-        return k - i;
     }
 
     // A backreference to the user's group `user` (0: none), written as `ref`.
@@ -421,81 +485,84 @@ private:
     }
 
     // "\x41" or "\u0041": the character it stands for, or -1 (then "x" or "u" is a letter).
+    // "\ud83d\ude00", a high surrogate followed by a low one, is one character beyond the Basic
+    // Multilingual Plane (`len` 12).
     long HexEscapeValue(qsizetype i, qsizetype& len) const {
+        const long v = HexDigits(i + 2, p_.at(i + 1) == u'u' ? 4 : 2);
         len = p_.at(i + 1) == u'u' ? 6 : 4;
-        if (i + len > n_) return -1;
+        if (v >= 0xD800 && v < 0xDC00 && len == 6 && i + 7 < n_ && p_.at(i + 6) == u'\\' && p_.at(i + 7) == u'u') {
+            const long low = HexDigits(i + 8, 4);
+            if (low >= 0xDC00 && low < 0xE000) {
+                len = 12;
+                return 0x10000 + ((v - 0xD800) << 10) + (low - 0xDC00);
+            }
+        }
+        return v;
+    }
+    // The value of `count` hexadecimal digits at i, or -1.
+    long HexDigits(qsizetype i, qsizetype count) const {
+        if (i + count > n_) return -1;
         long v = 0;
-        for (qsizetype k = i + 2; k < i + len; ++k) {
+        for (qsizetype k = i; k < i + count; ++k) {
             if (!IsHex(p_.at(k))) return -1;
             v = v * 16 + QStringView(p_).mid(k, 1).toInt(nullptr, 16);
         }
         return v;
     }
 
-    // Length of an escape that is copied as it is: a name or number in braces or angle brackets
-    // after "\p", "\k", "\o"... belongs to it, and so does the letter after "\c".
-    qsizetype CopiedEscapeLength(qsizetype i) const {
+    // What an escape of `len` at i writes when PCRE2 would read it otherwise: a backslash and "c"
+    // for "\c" without a letter, the control character for "\c" with a digit or "_" in a class
+    // (PCRE2 would take the digit as a letter), one character for a surrogate pair. Empty when
+    // PCRE2 reads the escape as it is.
+    QString EscapedCharacter(qsizetype i, qsizetype len) const {
         const QChar c = p_.at(i + 1);
-        if (c == u'c') return std::min<qsizetype>(3, n_ - i);
-        static constexpr QStringView kBracketed = u"pPkgoNx";
-        if (kBracketed.contains(c) && i + 2 < n_) {
-            const QChar open = p_.at(i + 2);
-            const QChar close = open == u'{' ? u'}' : open == u'<' ? u'>' : open == u'\'' ? u'\'' : QChar();
-            if (!close.isNull()) {
-                const qsizetype end = p_.indexOf(close, i + 3);
-                if (end >= 0) return end + 1 - i;
-            }
+        if (c == u'c' && len == 2) return QStringLiteral("\\\\c");
+        if (c == u'c' && !p_.at(i + 2).isLetter())
+            return QStringLiteral("\\x%1").arg(p_.at(i + 2).unicode() % 32, 2, 16, QChar(u'0'));
+        if (c == u'u' && len == 12) {
+            qsizetype l = 0;
+            const char32_t v = char32_t(HexEscapeValue(i, l));
+            return QString::fromUcs4(&v, 1);
         }
-        return 2;
+        return QString();
     }
 
-    qsizetype EmitEscape(qsizetype i) {
-        if (i + 1 >= n_) {
+    // Writes the escape of `len` (from EscapeLength) at i.
+    void EmitEscape(qsizetype i, qsizetype len) {
+        if (len == 1) {  // a backslash at the end: PCRE2 reports it
             Copy(i, 1);
-            return 1;
+            return;
         }
         const QChar c = p_.at(i + 1);
         if (c == u'Q') {
-            const qsizetype len = EscapeLength(i);
-            const qsizetype end = std::min(n_, i + len);
+            const qsizetype end = i + len;
             for (qsizetype k = i + 2; k < end; ++k) {
                 if (k + 1 < end && p_.at(k) == u'\\' && p_.at(k + 1) == u'E') break;
                 const QChar q = p_.at(k);
                 if (q.unicode() < 128 && !q.isLetterOrNumber()) Emit(u"\\", k);
                 EmitLiteral(q.unicode(), QStringView(p_).mid(k, 1), k);
             }
-            return len;
-        }
-        if (c == u'v') {
+        } else if (const QString written = EscapedCharacter(i, len); !written.isEmpty()) {
+            Emit(written, i);
+        } else if (c == u'v') {
             Emit(u"\\x0B", i);
         } else if (c == u's' || c == u'S') {
             out_.textSensitive = true;
             if (!unicode_) Copy(i, 2);
             else Emit((c == u's' ? QStringLiteral("[%1]") : QStringLiteral("[^%1]")).arg(kSpaces), i);
         } else if (IsDigit(c)) {
-            return EmitNumberEscape(i);
-        } else if (c == u'x' || c == u'u') {
-            qsizetype len = 2;
-            const long v = HexEscapeValue(i, len);
-            if (v >= 0 && ignoreCase_ && CaseGroup(char16_t(v)) >= 0) {
-                Emit(CaselessLiteral(char16_t(v)), i);
-                return len;
-            }
-            Copy(i, v >= 0 ? len : 2);
-            return v >= 0 ? len : 2;
+            EmitNumberEscape(i, len);
+        } else if ((c == u'x' || c == u'u') && len > 2) {
+            qsizetype hexLength = 2;
+            const long v = HexEscapeValue(i, hexLength);
+            if (ignoreCase_ && CaseGroup(char16_t(v)) >= 0) Emit(CaselessLiteral(char16_t(v)), i);
+            else Copy(i, len);
+        } else if (c == u'k' && len > 4 && named_.count(p_.mid(i + 3, len - 4))) {
+            // "\k<name>", "\k{name}", "\k'name'"
+            EmitBackreference(p_.mid(i, len), named_.at(p_.mid(i + 3, len - 4)), i);
         } else {
-            const qsizetype len = CopiedEscapeLength(i);
-            if (c == u'k' && len > 4) {  // "\k<name>", "\k{name}", "\k'name'"
-                const auto named = named_.find(p_.mid(i + 3, len - 4));
-                if (named != named_.end()) {
-                    EmitBackreference(p_.mid(i, len), named->second, i);
-                    return len;
-                }
-            }
             Copy(i, len);
-            return len;
         }
-        return 2;
     }
 
     // Tells which of the case-affected characters a class matches.
@@ -527,13 +594,14 @@ private:
         return CaselessItem(cls, AffectedMembers(cls, true), ecma);
     }
 
-    // A class: "\s", "\S" and "\v" take ECMAScript's meaning, also inside it.
-    qsizetype EmitClass(qsizetype i) {
+    // A class of `len` (from ClassLength) at i: "\s", "\S" and "\v" take ECMAScript's meaning,
+    // also inside it.
+    void EmitClass(qsizetype i, qsizetype len) {
         bool closed = true;
-        const qsizetype len = ClassLength(i, &closed);
+        ClassLength(i, &closed);
         if (!closed) {  // PCRE2 reports it
             Copy(i, len);
-            return len;
+            return;
         }
         qsizetype k = i + 1;
         const bool negated = p_.at(k) == u'^';
@@ -543,15 +611,18 @@ private:
         bool nonSpace = false;
         while (k < end) {
             const QChar c = p_.at(k);
-            if (c == u'\\' && k + 1 < end) {
-                const QChar e = p_.at(k + 1);
+            if (c == u'\\') {
+                const qsizetype len = std::min(EscapeLength(k, true), end - k);
+                const QChar e = len > 1 ? p_.at(k + 1) : QChar();
                 if (e == u's' || e == u'S') out_.textSensitive = true;
-                if (e == u'v') members += u"\\x0B";
+                if (const QString written = len > 1 ? EscapedCharacter(k, len) : QString(); !written.isEmpty())
+                    members += written;
+                else if (e == u'v') members += u"\\x0B";
                 else if ((e == u's' || e == u'S') && !unicode_) members += QStringView(p_).mid(k, 2);
                 else if (e == u's') members += kSpaces;
                 else if (e == u'S') nonSpace = true;
-                else members += QStringView(p_).mid(k, 2);
-                k += 2;
+                else members += QStringView(p_).mid(k, len);
+                k += len;
             } else {
                 members += c;
                 ++k;
@@ -562,7 +633,6 @@ private:
         else if (!negated) text = QStringLiteral("(?:%1|[^%2])").arg(CaselessClass(members, false), kSpaces);
         else text = QStringLiteral("(?:(?!%1)[%2])").arg(CaselessClass(members, false), kSpaces);
         Emit(text, i);
-        return len;
     }
 
     void Write() {
@@ -570,26 +640,26 @@ private:
         out_.origin.reserve(size_t(n_) + 17);
         size_t nextGroup = 0;
         std::vector<const Group*> open;
-        for (qsizetype i = 0; i < n_;) {
+        qsizetype len = 0;
+        for (qsizetype i = 0; i < n_; i += len) {
+            Group scratch;
+            const Item item = NextItem(i, len, scratch);
             const QChar c = p_.at(i);
-            if (c == u'\\') {
-                i += EmitEscape(i);
-            } else if (c == u'[') {
-                i += EmitClass(i);
-            } else if (c == u'(') {
-                Group scratch;
-                bool item = false;
-                const qsizetype len = OpenLength(i, scratch, item);
-                if (!item && groups_[nextGroup].outer) Emit(u"()", i);
+            if (item == Item::Escape) {
+                EmitEscape(i, len);
+            } else if (item == Item::Class) {
+                EmitClass(i, len);
+            } else if (item == Item::Parenthesized) {
                 Copy(i, len);
-                i += len;
-                if (item) continue;
+            } else if (item == Item::Open) {
                 const Group& g = groups_[nextGroup++];
+                if (g.outer) Emit(u"()", i);
+                Copy(i, len);
                 if (g.capture) openUser_.push_back(++groupsBefore_);
                 // The marker comes first in every iteration, whichever alternative it takes.
-                if (g.marker) Emit(u"()(?:", i);
+                if (g.marker) Emit(u"()(?:", i + len);
                 open.push_back(&g);
-            } else if (c == u')') {
+            } else if (item == Item::Close) {
                 if (!open.empty()) {
                     if (open.back()->capture) openUser_.pop_back();
                     if (const Group& g = *open.back(); g.marker) {
@@ -602,22 +672,17 @@ private:
                     open.pop_back();
                 }
                 Copy(i, 1);
-                ++i;
             } else if (c == u'.') {
                 out_.textSensitive = true;
                 Emit(unicode_ ? kDot : QStringView(u"."), i);
-                ++i;
             } else if (multiline_ && c == u'^') {
                 out_.textSensitive = true;
                 Emit(unicode_ ? kLineStart : kCrLfLineStart, i);
-                ++i;
             } else if (multiline_ && c == u'$') {
                 out_.textSensitive = true;
                 Emit(unicode_ ? kLineEnd : kCrLfLineEnd, i);
-                ++i;
             } else {
                 EmitLiteral(c.unicode(), QStringView(p_).mid(i, 1), i);
-                ++i;
             }
         }
     }

@@ -24,6 +24,7 @@ struct TranslatedPattern {
     QString source;
     std::vector<int> origin;  // for each unit of `source` and one past its end: offset in the pattern
     uint32_t userGroups = 0;  // the groups the pattern itself numbers
+    uint32_t pcreGroups = 0;  // the capturing groups of `source`, markers included
     // For the user's group k (index k - 1): its PCRE2 group number, and the PCRE2 numbers of the
     // iteration markers of the repeated groups around it, outermost first.
     std::vector<uint32_t> groupNumber;

@@ -255,6 +255,18 @@ void CompileForm(Form& form, const TranslatedPattern& shape, uint32_t options, p
             VbErr::RegexSyntax,
             QStringLiteral("Syntax error in regular expression at offset %1: %2").arg(at).arg(Pcre2Message(error)));
     }
+    // The groups are read by the numbers the translation gave them. A pattern whose groups PCRE2
+    // numbers otherwise (a construct beyond ECMAScript, such as "(?|" or "(?x)" comments) is
+    // refused rather than read at the wrong places.
+    uint32_t captures = 0;
+    pcre2_pattern_info(form.code, PCRE2_INFO_CAPTURECOUNT, &captures);
+    if (captures != shape.pcreGroups) {
+        pcre2_code_free(form.code);
+        form.code = nullptr;
+        throw VbError(VbErr::RegexSyntax,
+                      QStringLiteral("Syntax error in regular expression at offset 0: its groups cannot be numbered "
+                                     "as ECMAScript numbers them."));
+    }
     if (MaySkipBetweenCrAndLf(form.code)) {
         if (pcre2_code* code =
                 CompileSource(shape.source + QStringLiteral("(?:(?!)\\n)?"), options, context, error, errorOffset)) {

@@ -1,3 +1,4 @@
+#include "engine/find_replace.h"
 #include "platform/reg_exp.h"
 #include "platform/vb_error.h"
 #include <gtest/gtest.h>
@@ -430,4 +431,42 @@ TEST(RegExpCache, NestedUseAndEvictionKeepResultsRight) {
         return true;
     });
     EXPECT_EQ(seen, QStringList({u"0+2"_s, u"3+2"_s, u"6+2"_s}));
+}
+
+// "\c" takes a letter; without one it is a backslash and "c" (in a class a digit or "_" is also
+// taken). Whatever follows, an escape is measured once, so the groups after it stay in place.
+TEST(RegExpEscapes, ControlEscapesFollowEcmaScriptWhateverFollowsThem) {
+    const Case cases[] = {
+        {u"\\c[(]"_s, None, u"a\\c(b"_s, {{1, u"\\c("_s}}, u"-"_s, u"a-b"_s},
+        {u"\\c\\("_s, None, u"\\c(\\c"_s, {{0, u"\\c("_s}}, u"-"_s, u"-\\c"_s},
+        {u"\\c(a)"_s, None, u"\\ca\\cb"_s, {{0, u"\\ca"_s}}, u"[$1]"_s, u"[a]\\cb"_s},
+        {u"\\c1|x\\c"_s, None, u"\\c1 x\\c"_s, {{0, u"\\c1"_s}, {4, u"x\\c"_s}}, u"-"_s, u"- -"_s},
+        {u"\\cJ\\cj"_s, None, u"a\n\nb"_s, {{1, u"\n\n"_s}}, u"-"_s, u"a-b"_s},
+        {u"(\\c)+"_s, None, u"\\c\\cc"_s, {{0, u"\\c\\c"_s}}, u"[$1]"_s, u"[\\c]c"_s},
+        {u"[\\c]"_s, None, u"c\\]"_s, {{0, u"c"_s}, {1, u"\\"_s}}, u"-"_s, u"--]"_s},
+        {u"[^\\c]"_s, None, u"c\\x"_s, {{2, u"x"_s}}, u"-"_s, u"c\\-"_s},
+        {u"[\\c1\\c_\\cA]"_s, None, u"\x11\x1f\x01" "1_A"_s, {{0, u"\x11"_s}, {1, u"\x1f"_s}, {2, u"\x01"_s}}, u"-"_s,
+         u"---1_A"_s},
+        {u"[\\c[(]](a)"_s, None, u"c]a(]a"_s, {{0, u"c]a"_s}, {3, u"(]a"_s}}, u"[$1]"_s, u"[a][a]"_s},
+    };
+    CheckCases(cases);
+}
+
+// Escapes PCRE2 refuses, whatever brackets and groups hide behind them; a group construct whose
+// groups PCRE2 numbers otherwise than the pattern is read.
+TEST(RegExpFailures, MalformedEscapesAndRenumberedGroupsAreRefused) {
+    for (const QString& pattern : {u"\\k<[>(a)]"_s,
+                                   u"\\p{[}(a)]"_s,
+                                   u"\\o{[}"_s,
+                                   u"\\g<[>"_s,
+                                   u"\\N{[}"_s,
+                                   u"\\p{(}"_s,
+                                   u"\\k<"_s,
+                                   u"a\\"_s,
+                                   u"(?|(?|(a)|(b))|((c)(d)))"_s}) {
+        SCOPED_TRACE(Show(pattern));
+        ExpectFailure([&] { (void)Make(pattern, None).Execute(u"ab(c)d"_s); }, VbErr::RegexSyntax, u"offset"_s);
+        EXPECT_FALSE(IsValidRegex(pattern));
+        EXPECT_EQ(CountMatches(u"ab(c)d"_s, pattern, false), 0);
+    }
 }
