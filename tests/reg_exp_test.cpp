@@ -1,4 +1,5 @@
 #include "engine/find_replace.h"
+#include "engine/find_replace_run.h"
 #include "platform/reg_exp.h"
 #include "platform/vb_error.h"
 #include <gtest/gtest.h>
@@ -468,5 +469,46 @@ TEST(RegExpFailures, MalformedEscapesAndRenumberedGroupsAreRefused) {
         ExpectFailure([&] { (void)Make(pattern, None).Execute(u"ab(c)d"_s); }, VbErr::RegexSyntax, u"offset"_s);
         EXPECT_FALSE(IsValidRegex(pattern));
         EXPECT_EQ(CountMatches(u"ab(c)d"_s, pattern, false), 0);
+    }
+}
+
+// A literal search text whose pattern PCRE2 cannot hold in one piece (about 32,000 characters
+// and more) is searched for in pieces, with and without regard to case and whole words; any
+// other pattern beyond the engine's size says so.
+TEST(RegExpLimits, LiteralsTooLargeForOnePatternAreFoundWhereTheyStand) {
+    QString literal;
+    for (int i = 0; literal.size() < 40'000; ++i) literal += QStringLiteral("Sk%1.(x)|[y]\\ \U0001F600 ").arg(i);
+    literal += u"end"_s;
+    QString changed = literal;
+    changed[20'000] = u'#';  // differs in the middle, where one piece ends and the next begins
+    const QString text = u"<"_s + literal + u"> "_s + changed + u" "_s + literal.left(literal.size() - 1) + u"w "_s +
+                         literal.toLower() + u"w"_s + literal;
+    const int n = int(literal.size());
+    const QList<Hit> exact = {{1, literal}, {4 * n + 6, literal}};
+    const QList<Hit> caseless = {{1, literal}, {3 * n + 5, literal.toLower()}, {4 * n + 6, literal}};
+    struct Row {
+        QString pattern;
+        int flags;
+        QList<Hit> hits;
+    };
+    const QString escaped = EscapeRegexChars(literal);
+    const Row rows[] = {
+        {escaped, None, exact},
+        {EscapeRegexChars(literal.toLower()), Caseless, caseless},
+        {u"\\b"_s + escaped + u"\\b"_s, Caseless, {{1, literal}}},  // the others run on from or into "w"
+        {escaped + u"w"_s, None, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.flags) + " " + std::to_string(r.pattern.size()));
+        const RegExp re = Make(r.pattern, r.flags);
+        EXPECT_EQ(HitsOf(re.Execute(text)), r.hits);
+        EXPECT_EQ(re.CountMatches(text), r.hits.size());
+    }
+    EXPECT_TRUE(IsValidRegex(escaped));
+    EXPECT_EQ(Make(escaped, None).Replace(text.left(literal.size() + 2), u"-"_s), u"<->"_s);
+
+    for (const QString& pattern : {u"(?:ab){10000}"_s, u"(?:"_s + escaped + u")"_s, QString(300, u'(') + QString(300, u')')}) {
+        ExpectFailure(
+            [&] { (void)Make(pattern, None).Execute(u"ab"_s); }, VbErr::RegexSyntax, u"too large for the engine"_s);
     }
 }
