@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -119,6 +120,35 @@ struct Group {
     bool holdsCapture = false;
     uint32_t number = 0;  // PCRE2 number when capturing
     uint32_t marker = 0;  // PCRE2 number of the iteration marker, 0 for none
+    bool behind = false;  // "(?<=" or "(?<!"
+    bool negative = false;
+    // Beyond the least count ECMAScript rejects an empty iteration. A repeat with a least count
+    // of 1 or more is written in one of two ways (see Write):
+    // - `split`: a group that makes no PCRE2 groups is written twice, once repeated the least
+    //   count and once repeated the rest with the check;
+    // - `phase`: else the group is written once, after a phase marker. In the first phase no
+    //   iteration may be empty; when nothing matches so, the second allows one empty iteration
+    //   (the one ECMAScript ends with after trying every other way). A least count above 1 runs
+    //   the first iterations as calls of the group, whose groups PCRE2 restores after each call:
+    //   the next iteration resets them anyway.
+    bool split = false;
+    bool counted = false;  // not split: the checks below
+    bool calls = false;
+    bool phase = false;    // greedy without a largest count (bounded and lazy repeats let only
+                           // their first iteration be empty, through `notFirst`)
+    uint32_t notFirst = 0; // set at the start of every iteration but the first
+    bool lazy = false;  // the quantifier is lazy ("+?"): the first iteration may be empty, as
+                        // ECMAScript tries the rest of the pattern after it before any other
+    bool makesGroups = false;  // it or a group inside it makes a PCRE2 group
+    uint32_t phaseMarker = 0;  // set in the first phase only
+    uint32_t accepted = 0;     // set at the end of each iteration
+    uint32_t loopStart = 0;    // set after the calls
+    uint32_t callee = 0;       // the group called: this one, or a group around it made for the call
+    bool wrapped = false;      // the call needs a group around this one
+    // Inside a lookbehind, ECMAScript matches from right to left, so a repeated group keeps the
+    // groups of its leftmost iteration: the group is written once, then called for the others.
+    bool leftmostFirst = false;
+    uint32_t position = 0;     // a positive lookbehind holding groups: a marker where it is tried
 };
 
 class Translator {
@@ -274,6 +304,8 @@ private:
         }
         if (rest.startsWith(u"<=") || rest.startsWith(u"<!")) {
             g.lookaround = true;
+            g.behind = true;
+            g.negative = rest.startsWith(u"<!");
             return 4;
         }
         if (c == u'<' || c == u'\'' || rest.startsWith(u"P<")) {
@@ -348,7 +380,17 @@ private:
                 open.pop_back();
                 closed.close = i;
                 long most = 1, least = 1;
-                if (QuantifierLength(i + 1, most, least) > 0 && !closed.lookaround) {
+                const qsizetype quantifier = QuantifierLength(i + 1, most, least);
+                const bool quantified = quantifier > 0;
+                closed.lazy = quantifier >= 2 && p_.at(i + quantifier) == u'?';
+                // PCRE2 takes what a lookaround under "{0}" asks for as what every match starts
+                // with, and so skips places where the pattern matches: its start optimisation is
+                // turned off for such a pattern.
+                if (quantified && most == 0 &&
+                    (closed.lookaround || std::any_of(groups_.begin(), groups_.end(),
+                                                      [&](const Group& d) { return d.open > closed.open && d.lookaround; })))
+                    out_.noStartOptimize = true;
+                if (quantified && !closed.lookaround) {
                     closed.most = most;
                     closed.least = least;
                     closed.repeated = most < 0 || most >= 2;
@@ -372,36 +414,89 @@ private:
         return empty != 0;
     }
 
+    // The innermost lookaround around group k, or -1.
+    int LookaroundAround(size_t k) const {
+        for (int a = groups_[k].parent; a >= 0; a = groups_[size_t(a)].parent)
+            if (groups_[size_t(a)].lookaround) return a;
+        return -1;
+    }
+
+    // True when a repeated group around group k resets the groups inside it.
+    bool ResetAround(size_t k) const {
+        for (int a = groups_[k].parent; a >= 0; a = groups_[size_t(a)].parent)
+            if (groups_[size_t(a)].resets) return true;
+        return false;
+    }
+
     void Number() {
         for (const Group& g : groups_) {
             if (!g.capture) continue;
             for (int a = g.parent; a >= 0; a = groups_[size_t(a)].parent) groups_[size_t(a)].holdsCapture = true;
         }
         const bool renumber = !numbered_ && !unbalanced_;
-        uint32_t next = 1;
-        for (Group& g : groups_) {
-            if (renumber) {
-                g.resets = g.repeated && g.holdsCapture;
-                // ECMAScript rejects an iteration that matches the empty text once the least
-                // count is reached, and tries the group's other ways; PCRE2 accepts it (and
-                // stops), which shows in the match and its groups.
-                // Checked for least counts of 0 and 1 (PCRE2 copies the group for larger ones).
-                g.emptyCheck =
-                    !g.lookaround && g.most != 0 && (g.least == 0 || (g.least == 1 && g.most != 1)) && MayMatchEmpty(g);
+        // What each group asks for, inner groups first.
+        for (size_t k = groups_.size(); renumber && k-- > 0;) {
+            Group& g = groups_[k];
+            g.resets = g.repeated && g.holdsCapture;
+            // ECMAScript rejects an iteration that matches the empty text once the least count
+            // is reached, and tries the group's other ways; PCRE2 accepts it (and stops), which
+            // shows in the match and its groups.
+            g.emptyCheck = !g.lookaround && g.most != 0 && (g.least == 0 || g.most != g.least) && MayMatchEmpty(g);
+            const int around = LookaroundAround(k);
+            g.leftmostFirst = around >= 0 && groups_[size_t(around)].behind && g.least >= 2 && g.most == g.least &&
+                              (g.capture || g.holdsCapture);
+            if (g.emptyCheck && g.least >= 1) {
+                g.split = !g.capture && !g.makesGroups;
+                g.calls = !g.split && g.least >= 2;
+                g.counted = !g.split;
+                g.phase = g.counted && !g.lazy && g.most < 0;
             }
-            if (g.emptyCheck && g.least == 1) g.outer = next++;  // where the first iteration starts
-            if (g.capture) g.number = next++;
-            if (g.resets || g.emptyCheck) g.marker = next++;
+            g.wrapped = !g.capture && (g.calls || g.leftmostFirst);
+            g.makesGroups = g.makesGroups || g.capture || g.resets || g.emptyCheck || g.wrapped;
+            if (g.parent >= 0 && g.makesGroups) groups_[size_t(g.parent)].makesGroups = true;
         }
+        // PCRE2 numbers its groups in the order they open in the written pattern.
+        uint32_t next = 1;
+        std::vector<size_t> open;
+        auto close = [&] {
+            if (groups_[open.back()].counted) groups_[open.back()].accepted = next++;
+            open.pop_back();
+        };
+        for (size_t k = 0; k < groups_.size(); ++k) {
+            Group& g = groups_[k];
+            while (!open.empty() && groups_[open.back()].close < g.open) close();
+            if (renumber && g.behind && !g.negative && g.holdsCapture && ResetAround(k)) g.position = next++;
+            if (g.calls) {  // the start, the calls, the phase, the loop's start
+                g.outer = next++;
+                if (g.phase) g.phaseMarker = next++;
+                g.loopStart = next++;
+            } else if (g.emptyCheck && g.least >= 1 && !g.split) {  // the phase, the start
+                if (g.phase) g.phaseMarker = next++;
+                g.outer = next++;
+            }
+            if (g.wrapped) g.callee = next++;
+            if (g.capture) g.number = next++;
+            if ((g.calls || g.leftmostFirst) && !g.wrapped) g.callee = g.number;
+            if (g.counted && !g.phase) g.notFirst = next++;
+            if (g.resets || g.emptyCheck) g.marker = next++;
+            open.push_back(k);
+        }
+        while (!open.empty()) close();
         out_.pcreGroups = next - 1;
         for (size_t k = 0; k < groups_.size(); ++k) {
             const Group& g = groups_[k];
             if (!g.capture) continue;
             ++out_.userGroups;
             out_.groupNumber.push_back(g.number);
-            std::vector<uint32_t> around;
-            for (int a = g.parent; a >= 0; a = groups_[size_t(a)].parent)
-                if (groups_[size_t(a)].resets) around.insert(around.begin(), groups_[size_t(a)].marker);
+            // A group inside a lookbehind is tried where the lookbehind is: that place, not the
+            // group's start, tells whether it belongs to the current iteration.
+            std::vector<TranslatedPattern::Reset> around;
+            uint32_t at = g.number;
+            for (int a = g.parent; a >= 0; a = groups_[size_t(a)].parent) {
+                const Group& ancestor = groups_[size_t(a)];
+                if (ancestor.resets) around.insert(around.begin(), {ancestor.marker, at});
+                if (ancestor.position) at = ancestor.position;
+            }
             out_.markers.push_back(std::move(around));
             if (!g.name.isEmpty()) named_.insert({g.name, out_.userGroups});
         }
@@ -454,15 +549,18 @@ private:
         }
         // A reference to a missing group stays missing: PCRE2 reports it.
         const uint32_t target =
-            value <= out_.userGroups ? out_.groupNumber[value - 1] : value + uint32_t(groups_.size()) + 1;
+            value <= out_.userGroups ? out_.groupNumber[value - 1] : value + out_.pcreGroups;
         EmitBackreference(QStringLiteral("\\g{%1}").arg(target), value <= out_.userGroups ? value : 0, i);
     }
 
     // A backreference to the user's group `user` (0: none), written as `ref`.
     void EmitBackreference(const QString& ref, uint32_t user, qsizetype at) {
         if (user && std::find(openUser_.begin(), openUser_.end(), user) != openUser_.end()) {
-            // Inside the group itself: ECMAScript has reset it, so it matches the empty text.
+            // Inside the group itself: ECMAScript has reset it, so it matches the empty text, and
+            // so does any repeat of it (the writer drops its quantifier: PCRE2 would try every
+            // count of empty iterations).
             Emit(u"(?:)", at);
+            emptyAtom_ = true;
             return;
         }
         QString checked = ref;
@@ -629,10 +727,55 @@ private:
             }
         }
         QString text;
-        if (!nonSpace) text = CaselessClass(members, negated);
+        // PCRE2 (10.42) never matches an empty class under a quantifier that allows zero ("[]*",
+        // "[]?"); in a group of its own it does.
+        if (members.isEmpty() && !negated && !nonSpace) text = QStringLiteral("(?:[])");
+        else if (!nonSpace) text = CaselessClass(members, negated);
         else if (!negated) text = QStringLiteral("(?:%1|[^%2])").arg(CaselessClass(members, false), kSpaces);
         else text = QStringLiteral("(?:(?!%1)[%2])").arg(CaselessClass(members, false), kSpaces);
         Emit(text, i);
+    }
+
+    // The callout that ends an iteration of `g`; `reserved`: the index of its check, taken when
+    // the group opened (-1: none yet).
+    void EmitEmptyCheck(const Group& g, qsizetype at, int reserved) {
+        if (!g.emptyCheck || (reserved < 0 && out_.emptyChecks.size() >= 64)) return;
+        if (reserved < 0) {
+            reserved = int(out_.emptyChecks.size());
+            out_.emptyChecks.emplace_back();
+        }
+        const uint32_t closing = g.wrapped ? g.callee : g.capture ? g.number : g.accepted;
+        out_.emptyChecks[size_t(reserved)] = {g.marker, g.phaseMarker, g.outer, closing, g.loopStart, g.notFirst};
+        Emit(QStringLiteral("(?C%1)").arg(128 + reserved), at);
+    }
+
+    // After the ")" at i of `g`, written from `writtenAt` on: the repeat where it is rewritten,
+    // and the length of the quantifier that this replaces (0 when it is kept as it is).
+    qsizetype WriteRepeat(const Group& g, qsizetype i, qsizetype writtenAt) {
+        if (!g.split && !g.calls && !g.leftmostFirst) return 0;
+        long most = 1, least = 1;
+        const qsizetype length = QuantifierLength(i + 1, most, least);
+        const QChar last = p_.at(i + length);
+        const QString lazy = length >= 2 && (last == u'?' || last == u'+') ? QString(last) : QString();
+        const QString rest = most < 0 ? QStringLiteral("*") : QStringLiteral("{0,%1}").arg(most - least);
+        if (g.leftmostFirst) {
+            // The iterations after the first (leftmost) one are calls: they leave its groups.
+            Emit(QStringLiteral("(?%1){%2}").arg(g.callee).arg(least - 1), i);
+        } else if (g.calls) {
+            // The calls did all but one of the least count.
+            Emit((most < 0 ? QStringLiteral("+") : QStringLiteral("{1,%1}").arg(most - least + 1)) + lazy, i);
+        } else {
+            // The least count as written, then the rest with the check on each iteration.
+            const QString once = out_.source.mid(writtenAt);
+            const std::vector<int> from(out_.origin.begin() + writtenAt, out_.origin.end());
+            if (least > 1) Emit(QStringLiteral("{%1}").arg(least), i);
+            Emit(u"(?:()", i);
+            out_.source += once;
+            out_.origin.insert(out_.origin.end(), from.begin(), from.end());
+            EmitEmptyCheck(g, i, -1);
+            Emit(QStringLiteral(")") + rest + lazy, i);
+        }
+        return length;
     }
 
     void Write() {
@@ -640,6 +783,8 @@ private:
         out_.origin.reserve(size_t(n_) + 17);
         size_t nextGroup = 0;
         std::vector<const Group*> open;
+        std::vector<qsizetype> openAt;  // where each open group starts in the written pattern
+        std::vector<int> openCheck;     // the check each open group has taken, -1 for none
         qsizetype len = 0;
         for (qsizetype i = 0; i < n_; i += len) {
             Group scratch;
@@ -647,31 +792,59 @@ private:
             const QChar c = p_.at(i);
             if (item == Item::Escape) {
                 EmitEscape(i, len);
+                if (std::exchange(emptyAtom_, false)) {
+                    long most = 1, least = 1;
+                    const qsizetype quantifier = QuantifierLength(i + len, most, least);
+                    if (quantifier && (most < 0 || least <= most)) len += quantifier;
+                }
             } else if (item == Item::Class) {
                 EmitClass(i, len);
             } else if (item == Item::Parenthesized) {
                 Copy(i, len);
             } else if (item == Item::Open) {
                 const Group& g = groups_[nextGroup++];
-                if (g.outer) Emit(u"()", i);
+                if (g.position) Emit(u"()", i);
+                // The phase comes after the calls: every way of the iterations before it is tried
+                // first with no empty iteration, then with one, as ECMAScript tries them.
+                const QString phase = g.phase ? QStringLiteral("(?:()|)") : QString();
+                if (g.calls) Emit(QStringLiteral("()(?%1){%2}%3()").arg(g.callee).arg(g.least - 1).arg(phase), i);
+                else if (g.outer) Emit(phase + QStringLiteral("()"), i);
+                if (g.wrapped) Emit(u"(", i);
+                openAt.push_back(out_.source.size());
                 Copy(i, len);
                 if (g.capture) openUser_.push_back(++groupsBefore_);
+                // Before each iteration of the second phase: was one taken already? Its check is
+                // kept here and completed when the group closes.
+                openCheck.push_back(-1);
+                if (g.counted && out_.emptyChecks.size() < 64) {
+                    openCheck.back() = int(out_.emptyChecks.size());
+                    out_.emptyChecks.push_back({g.marker});
+                    const QString callout = QStringLiteral("(?C{%1})").arg(openCheck.back());
+                    Emit(g.phase ? callout : QStringLiteral("(?>%1()|)").arg(callout), i + len);
+                } else if (g.counted) {  // beyond the callouts there are: the marker is never set
+                    Emit(u"(?>(?!)()|)", i + len);
+                }
                 // The marker comes first in every iteration, whichever alternative it takes.
-                if (g.marker) Emit(u"()(?:", i + len);
+                if (g.marker && !g.split) Emit(u"()(?:", i + len);
                 open.push_back(&g);
             } else if (item == Item::Close) {
-                if (!open.empty()) {
-                    if (open.back()->capture) openUser_.pop_back();
-                    if (const Group& g = *open.back(); g.marker) {
-                        Emit(u")", i);
-                        if (g.emptyCheck && out_.emptyChecks.size() < 64) {
-                            out_.emptyChecks.push_back({g.marker, g.outer});
-                            Emit(QStringLiteral("(?C%1)").arg(127 + out_.emptyChecks.size()), i);
-                        }
-                    }
-                    open.pop_back();
+                if (open.empty()) {  // PCRE2 reports it
+                    Copy(i, 1);
+                    continue;
+                }
+                const Group& g = *open.back();
+                if (g.capture) openUser_.pop_back();
+                if (g.marker && !g.split) {
+                    Emit(u")", i);
+                    EmitEmptyCheck(g, i, openCheck.back());
+                    if (g.counted) Emit(u"()", i);
                 }
                 Copy(i, 1);
+                if (g.wrapped) Emit(u")", i);
+                len += WriteRepeat(g, i, openAt.back());
+                open.pop_back();
+                openAt.pop_back();
+                openCheck.pop_back();
             } else if (c == u'.') {
                 out_.textSensitive = true;
                 Emit(unicode_ ? kDot : QStringView(u"."), i);
@@ -697,6 +870,7 @@ private:
     bool unbalanced_ = false;
     bool renumbered_ = false;
     uint32_t groupsBefore_ = 0;
+    bool emptyAtom_ = false;             // the escape just written matches the empty text alone
     std::vector<uint32_t> openUser_;     // the user's groups open at the point being written
     std::map<QString, uint32_t> named_;  // the user's group number of each named group
     TranslatedPattern out_;

@@ -174,9 +174,37 @@ QString Pcre2Message(int code) {
 bool IsStale(const Compiled& c, uint32_t user, const PCRE2_SIZE* ovector, uint32_t top) {
     const uint32_t g = c.shape.groupNumber[user - 1];
     if (g >= top || ovector[2 * g] == PCRE2_UNSET) return false;
-    for (uint32_t m : c.shape.markers[user - 1])
-        if (m < top && ovector[2 * m] != PCRE2_UNSET && ovector[2 * g] < ovector[2 * m]) return true;
+    for (const TranslatedPattern::Reset& r : c.shape.markers[user - 1]) {
+        if (r.marker >= top || ovector[2 * r.marker] == PCRE2_UNSET) continue;
+        const PCRE2_SIZE at = r.at < top ? ovector[2 * r.at] : PCRE2_UNSET;
+        if (at == PCRE2_UNSET || at < ovector[2 * r.marker]) return true;
+    }
     return false;
+}
+
+// The check of one iteration of a repeat (see TranslatedPattern::EmptyCheck): at its end, or
+// (`atStart`, a repeat with phases) before it begins. 1 fails the iteration.
+int IterationCheck(const TranslatedPattern::EmptyCheck& check, const pcre2_callout_block* block, bool atStart) {
+    const PCRE2_SIZE* ov = block->offset_vector;
+    const uint32_t top = block->capture_top;
+    auto at = [&](uint32_t g) { return g && g < top ? ov[2 * g] : PCRE2_UNSET; };
+    const bool empty = !atStart && at(check.marker) == block->current_position;
+    if (!check.outer) return empty ? 1 : 0;
+    // An iteration that a call runs, before the loop starts, is one of the least count.
+    if (check.loopStart && (at(check.loopStart) == PCRE2_UNSET || at(check.loopStart) < at(check.outer))) return 0;
+    const PCRE2_SIZE start = at(check.loopStart ? check.loopStart : check.outer);
+    // Whether an iteration was taken before this one: the one taken last closed its `accepted`
+    // group after everything else it set.
+    const bool again = block->capture_last == check.accepted;
+    if (!check.phase) {
+        // Only the first iteration may be empty: `notFirst` is set at the start of the others.
+        if (atStart) return again ? 0 : 1;
+        return empty && at(check.notFirst) == at(check.marker) ? 1 : 0;
+    }
+    const bool firstPhase = at(check.phase) != PCRE2_UNSET && at(check.phase) == start;
+    // In the second phase one iteration is taken, and it is empty.
+    if (atStart) return !firstPhase && again ? 1 : 0;
+    return empty == firstPhase ? 1 : 0;
 }
 
 // The callouts the translated pattern holds (see TranslatedPattern). From 192 they follow a
@@ -200,13 +228,10 @@ int PatternCallout(pcre2_callout_block* block, void* data) {
             if ((group[k] < 128) != (matched[k] < 128)) return 1;
         return 0;
     }
-    if (n >= 128 && n - 128 < c.shape.emptyChecks.size()) {
-        const TranslatedPattern::EmptyCheck& check = c.shape.emptyChecks[n - 128];
-        const PCRE2_SIZE* ov = block->offset_vector;
-        const uint32_t top = block->capture_top;
-        if (check.marker >= top || ov[2 * check.marker] != block->current_position) return 0;
-        const bool first = check.outer && check.outer < top && ov[2 * check.outer] == ov[2 * check.marker];
-        return first ? 0 : 1;
+    if (n >= 128 && n - 128 < c.shape.emptyChecks.size()) return IterationCheck(c.shape.emptyChecks[n - 128], block, false);
+    if (n == 0 && block->callout_string_length > 0) {
+        const size_t k = size_t(QStringView(block->callout_string, qsizetype(block->callout_string_length)).toUInt());
+        return k < c.shape.emptyChecks.size() ? IterationCheck(c.shape.emptyChecks[k], block, true) : 0;
     }
     if (n == 0 || n > 2 * c.shape.backrefGroup.size()) return 0;
     const bool stale = IsStale(c, c.shape.backrefGroup[(n - 1) / 2], block->offset_vector, block->capture_top);
@@ -390,6 +415,7 @@ std::shared_ptr<const Compiled> CompileShared(const QString& pattern, bool ignor
     const CompileContexts& contexts = TheCompileContexts();
     auto compiled = std::make_shared<Compiled>();
     compiled->shape = TranslatePattern(pattern, multiline, ignoreCase, false);
+    if (compiled->shape.noStartOptimize) options |= PCRE2_NO_START_OPTIMIZE;
     PCRE2_SIZE errorOffset = 0;
     if (const int error = CompileForm(compiled->plain, compiled->shape, options, contexts.plain, errorOffset)) {
         if (!IsSizeLimit(error) ||
