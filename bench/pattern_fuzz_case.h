@@ -11,8 +11,12 @@
 namespace pattern_fuzz {
 
 [[noreturn]] inline void Fail(const char* what, const QString& pattern, const QString& text, int flags) {
-    std::fprintf(stderr, "pattern fuzz: %s\n  pattern %s\n  text %s\n  flags %d\n", what,
-                 pattern.toUtf8().toHex().constData(), text.toUtf8().toHex().constData(), flags);
+    std::fprintf(stderr,
+                 "pattern fuzz: %s\n  pattern %s\n  text %s\n  flags %d\n",
+                 what,
+                 pattern.toUtf8().toHex().constData(),
+                 text.toUtf8().toHex().constData(),
+                 flags);
     std::abort();
 }
 
@@ -21,7 +25,8 @@ inline bool RunCase(const QString& pattern, const QString& text, int flags) {
     for (bool multiline : {false, true})
         for (bool unicodeText : {false, true}) {
             const TranslatedPattern t = TranslatePattern(pattern, multiline, flags & 1, unicodeText);
-            if (t.origin.size() != size_t(t.source.size()) + 1) Fail("origin table of the wrong length", pattern, text, flags);
+            if (t.origin.size() != size_t(t.source.size()) + 1)
+                Fail("origin table of the wrong length", pattern, text, flags);
             for (int at : t.origin)
                 if (at < 0 || at > pattern.size()) Fail("origin outside the pattern", pattern, text, flags);
             if (t.groupNumber.size() != t.userGroups || t.markers.size() != t.userGroups)
@@ -42,7 +47,8 @@ inline bool RunCase(const QString& pattern, const QString& text, int flags) {
     for (const RegMatch& m : matches) {
         if (m.FirstIndex < last || m.Length < 0 || m.FirstIndex + m.Length > text.size())
             Fail("match outside the text or out of order", pattern, text, flags);
-        if (m.Value != text.mid(m.FirstIndex, m.Length)) Fail("match value is not the text matched", pattern, text, flags);
+        if (m.Value != text.mid(m.FirstIndex, m.Length))
+            Fail("match value is not the text matched", pattern, text, flags);
         if (m.SubMatches.size() != matches.first().SubMatches.size())
             Fail("matches with different group counts", pattern, text, flags);
         last = m.FirstIndex + m.Length + (m.Length == 0 ? 1 : 0);

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     const QByteArrayView rest(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     const qsizetype nul = rest.indexOf('\0');
     const QString pattern = QString::fromUtf8(nul < 0 ? rest : rest.first(nul));
-    const QString text = nul < 0 ? QStringLiteral("aAbsSkK\r\n \u00a0x\u017f\u212a\U0001F600z") : QString::fromUtf8(rest.sliced(nul + 1));
+    const QString text = nul < 0 ? QStringLiteral("aAbsSkK\r\n \u00a0x\u017f\u212a\U0001F600z")
+                                 : QString::fromUtf8(rest.sliced(nul + 1));
     pattern_fuzz::RunCase(pattern, text, data[0] & 7);
     return 0;
 }

@@ -134,11 +134,11 @@ struct Group {
     bool split = false;
     bool counted = false;  // not split: the checks below
     bool calls = false;
-    bool phase = false;    // greedy without a largest count (bounded and lazy repeats let only
-                           // their first iteration be empty, through `notFirst`)
-    uint32_t notFirst = 0; // set at the start of every iteration but the first
-    bool lazy = false;  // the quantifier is lazy ("+?"): the first iteration may be empty, as
-                        // ECMAScript tries the rest of the pattern after it before any other
+    bool phase = false;        // greedy without a largest count (bounded and lazy repeats let only
+                               // their first iteration be empty, through `notFirst`)
+    uint32_t notFirst = 0;     // set at the start of every iteration but the first
+    bool lazy = false;         // the quantifier is lazy ("+?"): the first iteration may be empty, as
+                               // ECMAScript tries the rest of the pattern after it before any other
     bool makesGroups = false;  // it or a group inside it makes a PCRE2 group
     uint32_t phaseMarker = 0;  // set in the first phase only
     uint32_t accepted = 0;     // set at the end of each iteration
@@ -148,7 +148,7 @@ struct Group {
     // Inside a lookbehind, ECMAScript matches from right to left, so a repeated group keeps the
     // groups of its leftmost iteration: the group is written once, then called for the others.
     bool leftmostFirst = false;
-    uint32_t position = 0;     // a positive lookbehind holding groups: a marker where it is tried
+    uint32_t position = 0;  // a positive lookbehind holding groups: a marker where it is tried
 };
 
 class Translator {
@@ -387,8 +387,9 @@ private:
                 // with, and so skips places where the pattern matches: its start optimisation is
                 // turned off for such a pattern.
                 if (quantified && most == 0 &&
-                    (closed.lookaround || std::any_of(groups_.begin(), groups_.end(),
-                                                      [&](const Group& d) { return d.open > closed.open && d.lookaround; })))
+                    (closed.lookaround || std::any_of(groups_.begin(), groups_.end(), [&](const Group& d) {
+                         return d.open > closed.open && d.lookaround;
+                     })))
                     out_.noStartOptimize = true;
                 if (quantified && !closed.lookaround) {
                     closed.most = most;
@@ -523,7 +524,8 @@ private:
     void EmitNumberEscape(qsizetype i, qsizetype len) {
         const qsizetype k = i + len;
         uint32_t value = 0;
-        for (qsizetype d = i + 1; d < k; ++d) value = std::min<uint32_t>(value * 10 + (p_.at(d).unicode() - u'0'), 100000);
+        for (qsizetype d = i + 1; d < k; ++d)
+            value = std::min<uint32_t>(value * 10 + (p_.at(d).unicode() - u'0'), 100000);
         const QChar first = p_.at(i + 1);
         const bool reference = first != u'0' && (value < 10 || first >= u'8' || value <= groupsBefore_);
         if (!reference) {
@@ -548,8 +550,7 @@ private:
             return;
         }
         // A reference to a missing group stays missing: PCRE2 reports it.
-        const uint32_t target =
-            value <= out_.userGroups ? out_.groupNumber[value - 1] : value + out_.pcreGroups;
+        const uint32_t target = value <= out_.userGroups ? out_.groupNumber[value - 1] : value + out_.pcreGroups;
         EmitBackreference(QStringLiteral("\\g{%1}").arg(target), value <= out_.userGroups ? value : 0, i);
     }
 

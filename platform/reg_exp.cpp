@@ -228,7 +228,8 @@ int PatternCallout(pcre2_callout_block* block, void* data) {
             if ((group[k] < 128) != (matched[k] < 128)) return 1;
         return 0;
     }
-    if (n >= 128 && n - 128 < c.shape.emptyChecks.size()) return IterationCheck(c.shape.emptyChecks[n - 128], block, false);
+    if (n >= 128 && n - 128 < c.shape.emptyChecks.size())
+        return IterationCheck(c.shape.emptyChecks[n - 128], block, false);
     if (n == 0 && block->callout_string_length > 0) {
         const size_t k = size_t(QStringView(block->callout_string, qsizetype(block->callout_string_length)).toUInt());
         return k < c.shape.emptyChecks.size() ? IterationCheck(c.shape.emptyChecks[k], block, true) : 0;
@@ -295,11 +296,13 @@ bool IsEngineLimit(int error) {
 
 [[noreturn]] void ThrowCompileFailure(const TranslatedPattern& shape, int error, PCRE2_SIZE errorOffset) {
     if (IsEngineLimit(error))
-        throw VbError(VbErr::RegexSyntax,
-                      QStringLiteral("The regular expression is too large for the engine (%1).").arg(Pcre2Message(error)));
+        throw VbError(
+            VbErr::RegexSyntax,
+            QStringLiteral("The regular expression is too large for the engine (%1).").arg(Pcre2Message(error)));
     const int at = shape.origin[std::min<size_t>(errorOffset, shape.origin.size() - 1)];
-    throw VbError(VbErr::RegexSyntax,
-                  QStringLiteral("Syntax error in regular expression at offset %1: %2").arg(at).arg(Pcre2Message(error)));
+    throw VbError(
+        VbErr::RegexSyntax,
+        QStringLiteral("Syntax error in regular expression at offset %1: %2").arg(at).arg(Pcre2Message(error)));
 }
 
 // Compiles one form; 0, or PCRE2's error code and offset.
@@ -418,8 +421,7 @@ std::shared_ptr<const Compiled> CompileShared(const QString& pattern, bool ignor
     if (compiled->shape.noStartOptimize) options |= PCRE2_NO_START_OPTIMIZE;
     PCRE2_SIZE errorOffset = 0;
     if (const int error = CompileForm(compiled->plain, compiled->shape, options, contexts.plain, errorOffset)) {
-        if (!IsSizeLimit(error) ||
-            !CompileInPieces(*compiled, pattern, ignoreCase, options, contexts.plain))
+        if (!IsSizeLimit(error) || !CompileInPieces(*compiled, pattern, ignoreCase, options, contexts.plain))
             ThrowCompileFailure(compiled->shape, error, errorOffset);
     }
     if (compiled->shape.textSensitive) {

@@ -46,14 +46,32 @@ TEST(HoldsUnicodeSpaceOrLineEnd, FindsEachCharacterAnywhereAndNothingElse) {
 // same check longer: bench/pattern_fuzzer.cpp).
 TEST(PatternFuzz, SeededPatternsEndInMatchesOrARefusal) {
     static const char16_t* const pieces[] = {
-        u"a", u"b", u"s", u"K", u".", u"^", u"$", u"|", u"(", u")", u"(?:", u"(?=", u"(?!", u"(?<=", u"(?<!",
-        u"(?<n>", u"\\k<n>", u"\\1", u"\\2", u"\\10", u"[", u"]", u"[^", u"-", u"*", u"+", u"?", u"{2}", u"{0,3}",
-        u"{1,}", u"{0}", u"{", u"}", u"<", u">", u"'", u"\\c", u"\\cA", u"\\u", u"\\uD83D", u"\\uDE00", u"\\x4",
-        u"\\x41", u"\\u017f", u"\\p{", u"\\P{L}", u"\\k<", u"\\g<", u"\\o{", u"\\N{", u"\\Q", u"\\E", u"\\b",
-        u"\\B", u"\\s", u"\\S", u"\\d", u"\\w", u"\\v", u"\\", u"[:alpha:]", u"[[:", u":]", u"(?i)", u"(?|", u"(?x)",
-        u"#", u"\n", u"(*", u"(?#", u"\\0", u"\\8", u"\U0001F600", u"\u017f", u"\u212a", u"\u00a0"};
-    static const char16_t* const letters[] = {u"a", u"b", u"s", u"S", u"k", u"K", u"\r", u"\n", u" ", u"\u00a0",
-                                              u"\u2028", u"\u017f", u"\u212a", u"\U0001F600", u"\\", u"c", u"("};
+        u"a",          u"b",      u"s",      u"K",       u".",       u"^",    u"$",         u"|",       u"(",
+        u")",          u"(?:",    u"(?=",    u"(?!",     u"(?<=",    u"(?<!", u"(?<n>",     u"\\k<n>",  u"\\1",
+        u"\\2",        u"\\10",   u"[",      u"]",       u"[^",      u"-",    u"*",         u"+",       u"?",
+        u"{2}",        u"{0,3}",  u"{1,}",   u"{0}",     u"{",       u"}",    u"<",         u">",       u"'",
+        u"\\c",        u"\\cA",   u"\\u",    u"\\uD83D", u"\\uDE00", u"\\x4", u"\\x41",     u"\\u017f", u"\\p{",
+        u"\\P{L}",     u"\\k<",   u"\\g<",   u"\\o{",    u"\\N{",    u"\\Q",  u"\\E",       u"\\b",     u"\\B",
+        u"\\s",        u"\\S",    u"\\d",    u"\\w",     u"\\v",     u"\\",   u"[:alpha:]", u"[[:",     u":]",
+        u"(?i)",       u"(?|",    u"(?x)",   u"#",       u"\n",      u"(*",   u"(?#",       u"\\0",     u"\\8",
+        u"\U0001F600", u"\u017f", u"\u212a", u"\u00a0"};
+    static const char16_t* const letters[] = {u"a",
+                                              u"b",
+                                              u"s",
+                                              u"S",
+                                              u"k",
+                                              u"K",
+                                              u"\r",
+                                              u"\n",
+                                              u" ",
+                                              u"\u00a0",
+                                              u"\u2028",
+                                              u"\u017f",
+                                              u"\u212a",
+                                              u"\U0001F600",
+                                              u"\\",
+                                              u"c",
+                                              u"("};
     std::mt19937 rng(20261219);
     auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
     RegExp::SetMatchLimit(20000);
