@@ -17,7 +17,9 @@ constexpr QStringView kDot = u"[^\\n\\r\\u2028\\u2029]";
 // The newline convention ANY ends lines at CR, LF, CR LF, U+2028 and U+2029 as ECMAScript does,
 // and also at VT, FF and U+0085, which the multiline anchors exclude again, as they exclude the
 // position between CR and LF (PCRE2 matches there). "^" stays first so that PCRE2 still tries a
-// pattern that starts with it only at line starts.
+// pattern that starts with it only at line starts. A CR LF pair is one line end on purpose
+// (ECMAScript also matches between its CR and LF): a file's lines end so, and "^" inside a line
+// end would put a replacement between its CR and LF.
 constexpr QStringView kLineStart = u"(?:^(?<![\\x0B\\f\\x85])(?!(?<=\\r)\\n))";
 constexpr QStringView kLineEnd = u"(?:$(?![\\x0B\\f\\x85])(?!(?<=\\r)\\n))";
 // The same under the convention ANYCRLF, for texts without U+2028 and U+2029.
@@ -25,7 +27,9 @@ constexpr QStringView kCrLfLineStart = u"(?:^(?!(?<=\\r)\\n))";
 constexpr QStringView kCrLfLineEnd = u"(?:$(?!(?<=\\r)\\n))";
 
 // The characters PCRE2 matches across the ASCII boundary without regard to case, and the
-// groups of those that ECMAScript matches with one another.
+// groups of those that ECMAScript matches with one another. Beyond these, letters without regard
+// to case follow Unicode's simple case folding as PCRE2 has it, on purpose (ß matches ẞ, the Ohm
+// sign ω), where ECMAScript compares upper cases.
 constexpr char16_t kCaseAffected[] = {u's', u'S', 0x17F, u'k', u'K', 0x212A};
 int CaseGroup(char16_t c) {
     switch (c) {
@@ -304,7 +308,7 @@ private:
         }
         if (rest.startsWith(u"<=") || rest.startsWith(u"<!")) {
             g.lookaround = true;
-            g.behind = true;
+            g.behind = true;  // PCRE2 refuses one of varying length, as it must (its limit)
             g.negative = rest.startsWith(u"<!");
             return 4;
         }
@@ -313,6 +317,7 @@ private:
             const QChar endName = c == u'\'' ? u'\'' : u'>';
             const qsizetype nameAt = c == u'P' ? i + 4 : i + 3;
             const qsizetype end = p_.indexOf(endName, nameAt);
+            // The name is PCRE2's to check: its rules for names are kept (letters, digits and "_").
             if (end > nameAt) g.name = p_.mid(nameAt, end - nameAt);
             return end < 0 ? n_ - i : end + 1 - i;
         }
@@ -549,7 +554,9 @@ private:
             EmitBackreference(p_.mid(i, k - i), value, i);
             return;
         }
-        // A reference to a missing group stays missing: PCRE2 reports it.
+        // A reference to a missing group stays missing: PCRE2 reports it. A syntax error on
+        // purpose: ECMAScript's web-compatible reading of it as an octal escape hides typing
+        // mistakes.
         const uint32_t target = value <= out_.userGroups ? out_.groupNumber[value - 1] : value + out_.pcreGroups;
         EmitBackreference(QStringLiteral("\\g{%1}").arg(target), value <= out_.userGroups ? value : 0, i);
     }
@@ -585,7 +592,9 @@ private:
 
     // "\x41" or "\u0041": the character it stands for, or -1 (then "x" or "u" is a letter).
     // "\ud83d\ude00", a high surrogate followed by a low one, is one character beyond the Basic
-    // Multilingual Plane (`len` 12).
+    // Multilingual Plane (`len` 12). Such a character is one character to a pattern on purpose
+    // (ECMAScript sees two without its "u" flag): "." takes the whole pair and no match ends
+    // inside one, so that a replacement never splits what UTF-8 could not write back.
     long HexEscapeValue(qsizetype i, qsizetype& len) const {
         const long v = HexDigits(i + 2, p_.at(i + 1) == u'u' ? 4 : 2);
         len = p_.at(i + 1) == u'u' ? 6 : 4;
@@ -660,6 +669,8 @@ private:
             // "\k<name>", "\k{name}", "\k'name'"
             EmitBackreference(p_.mid(i, len), named_.at(p_.mid(i + 3, len - 4)), i);
         } else {
+            // PCRE2 reads the rest, and refuses what ECMAScript accepts only for the web's old
+            // pages ("\j" as "j", "[\d-z]"): on purpose, as such a pattern is more likely a mistake.
             Copy(i, len);
         }
     }
