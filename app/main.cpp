@@ -1,3 +1,4 @@
+#include "app/end_signals.h"
 #include "app/loaded_forms.h"
 #include "app/main_mod.h"
 #include <QApplication>
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
         &LoadedForms::Instance(), &LoadedForms::AllUnloaded, &app, &QApplication::quit, Qt::QueuedConnection);
     QStringList args = app.arguments();
     args.removeFirst();
+    InstallEndSignals();
     Main(args);
     if (LoadedForms::Instance().Count() == 0) return 0;
     return app.exec();

@@ -209,8 +209,8 @@ bool LoadValues(CRegistry& reg, RepForm& form) {
     return allRead;
 }
 
-// The built-in settings of a first run (no key yet); the key is created empty.
-void ApplyFirstRun(CRegistry& reg, RepForm& form) {
+// The built-in settings of a first run, without the About window or the key.
+void ApplyDefaults(RepForm& form) {
     AppState& s = App();
     form.FilterCombo->addItems({QStringLiteral("*.txt"),
                                 QStringLiteral("*.log"),
@@ -233,9 +233,25 @@ void ApplyFirstRun(CRegistry& reg, RepForm& form) {
     s.PreviewAll = true;
     s.ShowAll = false;
     s.ShowLineNos = true;
-    form.SplashTimer->start();  // the About window, once
+}
+
+// The first run (no key yet): the built-in settings, the About window once, and the key created
+// empty.
+void ApplyFirstRun(CRegistry& reg, RepForm& form) {
+    ApplyDefaults(form);
+    form.SplashTimer->start();
     if (!reg.CreateKey(kKey)) MsgBox(QStringLiteral("Error creating registry key."), MsgIcon::Exclamation);
 }
+
+// The settings file exists but the user may not read it: the registry refuses the whole hive.
+bool SettingsHiveUnreadable() {
+    HKEY root = 0;
+    const LONG rc = RegOpenKeyExA(HKEY_CURRENT_USER, QByteArray(), &root);
+    if (root) RegCloseKey(root);
+    return rc == ERROR_ACCESS_DENIED;
+}
+
+const QString kReadError = QStringLiteral("Error reading settings from system registry.");
 
 }  // namespace
 
@@ -244,6 +260,13 @@ void LoadSettings() {
     if (!form) return;
     CRegistry reg;
     if (!reg.OpenKey(kKey)) {
+        // Settings that cannot be read are no first run: the defaults hold for this session, and
+        // the file stays as it is, unwritten at exit.
+        if (SettingsHiveUnreadable()) {
+            ApplyDefaults(*form);
+            MsgBox(kReadError, MsgIcon::Exclamation);
+            return;
+        }
         ApplyFirstRun(reg, *form);
         return;
     }
@@ -254,7 +277,7 @@ void LoadSettings() {
         // A failure outside any one value: what was applied stays, the rest keeps its value at
         // start.
     }
-    if (!allRead) MsgBox(QStringLiteral("Error reading settings from system registry."), MsgIcon::Exclamation);
+    if (!allRead) MsgBox(kReadError, MsgIcon::Exclamation);
 }
 
 void SaveSettings() {

@@ -214,9 +214,10 @@ void FindReplaceRun::Report(const PassCounters& c, bool replaceMode) {
         (replaceMode ? QStringLiteral(" occurences changed in ") : QStringLiteral(" occurences found in ")) +
         QStringLiteral("%1 file(s)").arg(c.filesWithHits);
     host_.SetStatusText(status);
-    // What could not be searched goes into the run's report: the replace's complete box, or the
-    // box a search shows anyway, or else a box of its own.
-    const QString unsearched = UnsearchedLines(list_.Unsearched + record_.Unsearched());
+    // What could not be searched, and what interrupted rewrites left, goes into the run's report:
+    // the replace's complete box, or the box a search shows anyway, or else a box of its own.
+    const QString unsearched =
+        UnsearchedLines(list_.Unsearched + record_.Unsearched()) + LeftoverLines(list_.Leftovers);
     QString lastPattern;
     if (replaceMode) {
         lastPattern = EscapeRegexChars(reps_.value(0));

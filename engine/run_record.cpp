@@ -5,7 +5,9 @@ namespace {
 constexpr const char16_t* kReasonTexts[] = {
     u"the backup could not be made",
     u"the backup name was already used in this run",
+    u"its backup name is a file this run searches",
     u"the file was changed by another program during the run",
+    u"the same file was already replaced under another name",
     u"the file could not be written",
     u"could not hold the replacement text in its encoding",
 };
@@ -35,6 +37,15 @@ int RunRecord::UnchangedCount(UnchangedReason why) const {
     return unchanged_[size_t(why)].count;
 }
 
+void RunRecord::FileDone(const CountedFiles::Counted& c, std::optional<UnchangedReason> why) {
+    done_.insert(CountedFiles::FileOf(c), why);
+}
+
+const std::optional<UnchangedReason>* RunRecord::DoneAs(const CountedFiles::Counted& c) const {
+    const auto it = done_.constFind(CountedFiles::FileOf(c));
+    return it == done_.constEnd() ? nullptr : &*it;
+}
+
 QString RunRecord::UnchangedLines() const {
     QString out;
     for (size_t i = 0; i < unchanged_.size(); ++i) {
@@ -50,4 +61,13 @@ QString UnsearchedLines(const QStringList& paths) {
     if (paths.isEmpty()) return {};
     return QStringLiteral("\r\nWarning! %1 folder(s) or file(s) could not be searched:").arg(paths.size()) +
            NamedPaths(paths);
+}
+
+QString LeftoverLines(const QList<FileList::Leftover>& leftovers) {
+    QString out;
+    for (const FileList::Leftover& l : leftovers)
+        out += (l.oldContent ? QStringLiteral("\r\nWarning! an interrupted rewrite left the old content of %1 in %2")
+                             : QStringLiteral("\r\nWarning! an interrupted rewrite left the new content of %1 in %2"))
+                   .arg(l.file, l.copy);
+    return out;
 }

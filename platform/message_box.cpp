@@ -1,8 +1,24 @@
 #include "platform/message_box.h"
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
+
+namespace {
+bool g_unattended = false;
+}
+
+void SetMessagesUnattended(bool on) {
+    g_unattended = on;
+}
 
 MsgResult MsgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) {
+    if (g_unattended) {
+        QString shown = text;
+        shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        std::fprintf(stderr, "%s: %s\n", title.toLocal8Bit().constData(), shown.toLocal8Bit().constData());
+        std::fflush(stderr);
+        return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
+    }
     QMessageBox box;
     box.setObjectName(QStringLiteral("MsgBox"));
     box.setWindowTitle(title);

@@ -6,3 +6,7 @@
 
 MsgResult MsgBox(const QString& text, MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::Ok,
                  const QString& title = AppTitle());
+
+// While on, no message waits for a user: its title and text go to standard error and it gives
+// "No" (a question) or OK at once. The program turns it on when a signal tells it to end.
+void SetMessagesUnattended(bool on);

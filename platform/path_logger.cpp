@@ -3,6 +3,7 @@
 #include "platform/ui_sink.h"
 #include "platform/vb_error.h"
 #include <QChar>
+#include <algorithm>
 #include "platform/file_name.h"
 #include <cerrno>
 #include <climits>
@@ -48,6 +49,19 @@ std::vector<WildcardPattern> CompileFilter(const QString& filter) {
 }
 
 std::function<int(const QString&)> g_folderOpenFault;
+bool g_reverseListing = false;
+
+// The program's temporary files among a folder's entries that belong to one of its listed files.
+void AddLeftovers(const QString& folder, const std::vector<QByteArray>& temps, const std::vector<QByteArray>& listed,
+                  QList<FileList::Leftover>& out) {
+    for (const QByteArray& temp : temps)
+        for (const QByteArray& name : listed) {
+            const TemporaryKind kind = OwnTemporaryKindFor(temp, name);
+            if (kind == TemporaryKind::None) continue;
+            out.append({folder + DecodeFileName(name), folder + DecodeFileName(temp), kind == TemporaryKind::OldContent});
+            break;
+        }
+}
 
 enum class EntryKind { Skip, Folder, File, Unreadable };
 
@@ -243,6 +257,10 @@ void SetFolderOpenFaultForTest(std::function<int(const QString& folder)> fault) 
     g_folderOpenFault = std::move(fault);
 }
 
+void SetReverseListingForTest(bool reverse) {
+    g_reverseListing = reverse;
+}
+
 void BuildFileList(const QString& StartFolder, FileList& list, bool Recurse, const QString& Filter, UiSink& ui) {
     QString start = StartFolder;
     if (!start.endsWith(QLatin1Char('/'))) start += QLatin1Char('/');
@@ -262,6 +280,7 @@ void BuildFileList(const QString& StartFolder, FileList& list, bool Recurse, con
     list.Names = QStringList{QString()};
     list.DirIdx = QList<int32_t>{0};
     list.Unsearched.clear();
+    list.Leftovers.clear();
     list.Count = 0;
     // The folders as the file system spells them, parallel to Dirs, so that every folder is
     // opened by exactly the bytes it was listed with.
@@ -277,6 +296,8 @@ void BuildFileList(const QString& StartFolder, FileList& list, bool Recurse, con
         const QByteArray folderBytes = dirBytes[size_t(d)];  // a copy: dirBytes grows below
         std::unique_ptr<DIR, DirCloser> dir(OpenFolder(folderBytes, folder, d == 0));
         if (!dir) list.Unsearched.append(folder);
+        const qsizetype firstListed = list.Count == 0 ? 0 : list.Names.size();
+        std::vector<QByteArray> temps, listed;  // this folder's
         if (dir) {
             const int fd = dirfd(dir.get());
             errno = 0;
@@ -295,7 +316,9 @@ void BuildFileList(const QString& StartFolder, FileList& list, bool Recurse, con
                         dirBytes.push_back(folderBytes + QByteArray(raw, rawSize) + '/');
                     }
                 } else if ((kind == EntryKind::File || kind == EntryKind::Unreadable) &&
-                           !IsOwnTemporaryName(QByteArrayView(raw, rawSize))) {
+                           IsOwnTemporaryName(QByteArrayView(raw, rawSize))) {
+                    temps.emplace_back(raw, rawSize);
+                } else if (kind == EntryKind::File || kind == EntryKind::Unreadable) {
                     const QString name = DecodeFileName(QByteArrayView(raw, rawSize));
                     if (invalid) invalid->ThrowIfInvalid();
                     bool hit = false;
@@ -315,6 +338,7 @@ void BuildFileList(const QString& StartFolder, FileList& list, bool Recurse, con
                             list.DirIdx.append(int32_t(d));
                         }
                         ++list.Count;
+                        listed.emplace_back(raw, rawSize);
                     }
                 }
                 if (++entries == kEntriesPerYield) {
@@ -328,6 +352,8 @@ void BuildFileList(const QString& StartFolder, FileList& list, bool Recurse, con
                 if (!e && errno != 0) list.Unsearched.append(folder);
             }
         }
+        AddLeftovers(folder, temps, listed, list.Leftovers);
+        if (g_reverseListing && list.Count > 0) std::reverse(list.Names.begin() + firstListed, list.Names.end());
         ++d;
     } while (d < list.Dirs.size() && !ui.StopRequested());
 }

@@ -19,6 +19,14 @@ struct FileList {
     QStringList Dirs;
     QStringList Unsearched;  // folders and files that could not be searched, in the order met
     int32_t Count = 0;       // the number of files listed
+    // A temporary file of the program found beside a listed file: what an interrupted rewrite of
+    // that file left behind (full paths).
+    struct Leftover {
+        QString file;
+        QString copy;
+        bool oldContent = false;  // the file's old content, else a new content on its way
+    };
+    QList<Leftover> Leftovers;
 };
 
 // One wildcard pattern, compiled once and tested against many names. The whole name must match
@@ -63,7 +71,7 @@ bool MatchesPattern(const QString& name, const QString& pattern);
 // Collects every file in StartFolder (and, with Recurse, in every folder below it, breadth-first
 // in the file system's own order) whose name matches at least one of the ";"-separated patterns
 // of Filter (each trimmed of leading and trailing spaces). Folders and the program's own
-// temporary files (IsOwnTemporaryName) are never listed; symbolic links to folders are not followed, FIFOs, sockets and
+// temporary files (IsOwnTemporaryName) are never listed (one beside a listed file goes to list.Leftovers); symbolic links to folders are not followed, FIFOs, sockets and
 // devices are skipped. Names are the file system's bytes through DecodeFileName (platform/file_name.h), so a name that
 // is not valid UTF-8 is listed too. A folder that cannot be opened or read to its end, and a folder or file whose path
 // is longer than the system accepts (PATH_MAX), goes to list.Unsearched: full path, a folder ending in "/". Names each
@@ -75,6 +83,9 @@ void BuildFileList(const QString& StartFolder, FileList& list, bool Recurse, con
 // Test seam: when set, a folder whose path the hook answers with a non-zero error number fails to
 // open with that error.
 void SetFolderOpenFaultForTest(std::function<int(const QString& folder)> fault);
+
+// Test seam: when on, the files of each folder are listed in the reverse of the file system's order.
+void SetReverseListingForTest(bool reverse);
 
 // `s` up to, not including, its first NUL character; `s` itself when it holds none.
 QString TrimAtNull(const QString& s);

@@ -1,6 +1,7 @@
 #include "platform/reg_api.h"
 #include "platform/ansi_codec.h"
 #include "platform/file_functions.h"
+#include "platform/safe_write.h"
 #include "platform/text_codec.h"
 #include <cerrno>
 #include <QDateTime>
@@ -8,9 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QStandardPaths>
-#include <QStringDecoder>
 #include <QStringList>
 #include <array>
 #include <cstring>
@@ -23,7 +22,8 @@
 // it decodes to, so every byte survives a round trip. A text value (REG_SZ) is UTF-8 bytes and
 // appears as its characters; a text value whose bytes are not valid UTF-8 is written as a byte
 // list. A hive written when text values were ANSI bytes holds the characters those bytes stood
-// for, so it loads as the same texts.
+// for, so it loads as the same texts. A line whose bytes are not valid UTF-8 (a value written in
+// Windows-1252 by an older version or by hand) is read as Windows-1252.
 
 namespace {
 
@@ -49,7 +49,8 @@ struct Hive {
     std::shared_ptr<Node> top{};  // null until the hive is first needed
     QString file{};
     bool dirty = false;
-    bool moveAside = false;  // the file on disk could not be read: keep it before writing a new one
+    bool moveAside = false;   // the file on disk could not be parsed: keep it before writing a new one
+    bool unreadable = false;  // the file on disk may not be read: the hive is closed to every access
 };
 
 struct OpenKey {
@@ -253,12 +254,35 @@ Node* KeyOfLine(const QString& path, const Hive& hive, Node& top) {
     return node;
 }
 
+// A hive line, its value's name and its data decoded each on its own: UTF-8 when the bytes are
+// valid UTF-8, else Windows-1252. The quotes and escapes that end the name are ASCII in both.
+QString DecodeHiveLine(QByteArrayView line) {
+    if (IsValidUtf8(line)) return QString::fromUtf8(line);
+    qsizetype at = 0;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    if (at >= line.size() || line[at] != '"') return DecodeUtf8OrAnsi(line);
+    for (++at; at < line.size() && line[at] != '"'; ++at)
+        if (line[at] == '\\') ++at;
+    if (at >= line.size()) return DecodeUtf8OrAnsi(line);
+    return DecodeUtf8OrAnsi(line.first(at + 1)) + DecodeUtf8OrAnsi(line.sliced(at + 1));
+}
+
+// The hive's lines, each value decoded on its own (DecodeHiveLine), so that one value written in
+// the old code page (or by hand) reads as the text it stood for instead of spoiling the whole
+// file. A value never spans lines but a byte list, which is ASCII.
+QStringList HiveLines(QByteArrayView bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
+    QStringList lines;
+    for (;;) {
+        const qsizetype end = bytes.indexOf('\n');
+        lines.append(DecodeHiveLine(end < 0 ? bytes : bytes.first(end)));
+        if (end < 0) return lines;
+        bytes = bytes.sliced(end + 1);
+    }
+}
+
 bool ParseHive(const QByteArray& bytes, const Hive& hive, Node& top) {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (utf8.hasError()) return false;
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    QStringList lines = text.split(u'\n');
+    const QStringList lines = HiveLines(bytes);
     if (lines[0].trimmed() != QLatin1String("REGEDIT4")) return false;
     Node* key = nullptr;
     for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -336,14 +360,16 @@ std::shared_ptr<Node> NewTop(const Hive& hive) {
 // A hive file larger than this is not one the program wrote: it counts as corrupt.
 constexpr qsizetype kHiveSizeLimit = 16 * 1024 * 1024;
 
-enum class HiveRead { Missing, Read, Unusable };
+enum class HiveRead { Missing, Read, Unusable, Denied };
 
 // The bytes of a hive file. It is opened without blocking and must be a regular file of at most
 // kHiveSizeLimit bytes, so a FIFO or a device in its place neither hangs the start nor fills
-// memory.
+// memory. A file that the system will not let the user read (or that fails to read) is Denied:
+// it may hold every setting, so it is neither moved nor overwritten.
 HiveRead ReadHiveFile(const QString& file, QByteArray& bytes) {
     FileBytes read = ReadRegularFile(file, kHiveSizeLimit);
-    if (read.fault == FileBytes::Fault::System && read.error == ENOENT) return HiveRead::Missing;
+    if (read.fault == FileBytes::Fault::System)
+        return read.error == ENOENT || read.error == ENOTDIR ? HiveRead::Missing : HiveRead::Denied;
     if (read.fault != FileBytes::Fault::None) return HiveRead::Unusable;
     bytes = std::move(read.bytes);
     return HiveRead::Read;
@@ -356,6 +382,10 @@ void Load(Hive& hive) {
     QByteArray bytes;
     const HiveRead read = ReadHiveFile(hive.file, bytes);
     if (read == HiveRead::Missing) return;
+    if (read == HiveRead::Denied) {
+        hive.unreadable = true;
+        return;
+    }
     if (read == HiveRead::Unusable || !ParseHive(bytes, hive, *hive.top)) {
         hive.top = NewTop(hive);
         hive.moveAside = true;
@@ -371,7 +401,9 @@ bool MoveAside(const QString& file) {
     return QFile::rename(file, target);
 }
 
-// Writes a changed hive: a temporary file in the same folder, flushed, then renamed over the old.
+// Writes a changed hive by the checked rewrite of the program's files (a temporary file in the
+// same folder, flushed, renamed over the old one, mode 0600), so that a full disk or any other
+// failed write leaves the old file whole and is reported.
 bool Flush(Hive& hive) {
     if (!hive.dirty) return true;
     if (!QDir().mkpath(QFileInfo(hive.file).absolutePath())) return false;
@@ -379,10 +411,7 @@ bool Flush(Hive& hive) {
         if (QFileInfo::exists(hive.file) && !MoveAside(hive.file)) return false;
         hive.moveAside = false;
     }
-    QSaveFile f(hive.file);
-    const QByteArray text = SerializeHive(hive);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() ||
-        !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !f.commit())
+    if (SaveProgramFile(hive.file, SerializeHive(hive), mode_t(0600)).outcome != SaveResult::Outcome::Saved)
         return false;
     hive.dirty = false;
     return true;
@@ -400,6 +429,7 @@ Hive* RootHive(HKEY key) {
 LONG Resolve(HKEY key, OpenKey& out) {
     if (Hive* hive = RootHive(key)) {
         Load(*hive);
+        if (hive->unreadable) return ERROR_ACCESS_DENIED;
         out = {hive, hive->top};
         return ERROR_SUCCESS;
     }

@@ -12,10 +12,13 @@
 // Subkeys enumerate in name order, values in the order they were first written.
 //
 // A hive is read when first needed and kept for the process. A changed hive is written to disk
-// (atomically, mode 0600) when a handle on it is closed and after a key is deleted; a hive file
+// (atomically, mode 0600, by SaveProgramFile: a failed write leaves the old file whole and gives
+// ERROR_REGISTRY_IO_FAILED) when a handle on it is closed and after a key is deleted; a hive file
 // that cannot be parsed is moved aside ("<file>.corrupt-<time>") before a new one is written. So
 // is one that is not a regular file or is larger than 16 MiB; the file is opened without
-// blocking. Loading takes time in proportion to the file's size.
+// blocking. A hive file that exists but may not be read is left where it is and never written:
+// every access to that root key gives ERROR_ACCESS_DENIED. Loading takes time in proportion to
+// the file's size.
 //
 // Every key grants every access, so the functions take no access mask, and the parameters that
 // have no meaning here (reserved words, class names, security attributes, last-write times) are

@@ -2,6 +2,7 @@
 #include "platform/file_name.h"
 #include "platform/file_functions.h"
 #include "platform/vb_error.h"
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <climits>
@@ -86,15 +87,11 @@ void KeepOwner(int fd, const struct stat& st) {
 
 constexpr char kAccessAcl[] = "system.posix_acl_access";
 
-// The extended attributes a rewritten file keeps: the user's own and the POSIX access ACL.
-bool IsKeptAttribute(const char* name) {
-    return std::strncmp(name, "user.", 5) == 0 || std::strcmp(name, kAccessAcl) == 0;
-}
-
-// Copies the kept extended attributes of the file `from` to the open file `to`, and takes from
-// `to` an access ACL that `from` lacks (one inherited from the folder's default ACL). False when
-// one of them could not be read, set or removed; a file system without extended attributes has
-// none to copy.
+// Copies every extended attribute of the file `from` that the process can list (user.*, the POSIX
+// access ACL, and trusted.* and security.* where it has the privilege) to the open file `to`, and
+// takes from `to` an access ACL that `from` lacks (one inherited from the folder's default ACL).
+// False when one of them could not be read, set or removed; a file system without extended
+// attributes has none to copy.
 bool CopyAttributes(const QByteArray& from, int to) {
     ssize_t size = ::listxattr(from.constData(), nullptr, 0);
     if (size < 0) return errno == ENOTSUP;
@@ -113,7 +110,6 @@ bool CopyAttributes(const QByteArray& from, int to) {
     for (qsizetype at = 0; at < names.size();) {
         const char* name = names.constData() + at;
         at += qsizetype(std::strlen(name)) + 1;
-        if (!IsKeptAttribute(name)) continue;
         hasAcl = hasAcl || std::strcmp(name, kAccessAcl) == 0;
         ssize_t n = ::getxattr(from.constData(), name, nullptr, 0);
         if (n < 0) return false;
@@ -127,7 +123,7 @@ bool CopyAttributes(const QByteArray& from, int to) {
 
 // Copies the open file `in` (whose status is `st`, and which was opened as `from`) into the empty
 // open file `out`, keeping its mode, owner where allowed, times and, where the file system
-// allows, its kept attributes, and flushes it. False with errno set on failure.
+// allows, its extended attributes, and flushes it. False with errno set on failure.
 bool CopyInto(int in, const struct stat& st, const QByteArray& from, int out) {
     if (!CopyContent(in, out)) return false;
     KeepOwner(out, st);
@@ -156,18 +152,21 @@ constexpr char kTempMarker[] = ".scrivelmoor-";
 constexpr qsizetype kTempMarkerLen = sizeof kTempMarker - 1;
 constexpr qsizetype kTempTailLen = kTempMarkerLen + 4 + 6;  // marker, "new-"/"old-", XXXXXX
 
-// The mkostemp template of a temporary file beside `target`: ".<name>.scrivelmoor-<kind>-XXXXXX",
-// the name shortened (at a character boundary) so the whole stays within the name limit.
+// A file's name as its temporary files carry it: shortened (at a character boundary) so that
+// ".<name>.scrivelmoor-<kind>-XXXXXX" stays within the name limit.
+QByteArrayView NameInTemp(QByteArrayView name) {
+    const qsizetype room = NAME_MAX - 1 - kTempTailLen;
+    if (name.size() <= room) return name;
+    qsizetype cut = room;
+    while (cut > 0 && (uchar(name.at(cut)) & 0xC0) == 0x80) --cut;
+    return name.first(cut);
+}
+
+// The mkostemp template of a temporary file of `kind` beside `target`.
 QByteArray TempTemplate(const QByteArray& target, const char* kind) {
     const qsizetype slash = target.lastIndexOf('/');
-    QByteArray name = target.mid(slash + 1);
-    const qsizetype room = NAME_MAX - 1 - kTempTailLen;
-    if (name.size() > room) {
-        qsizetype cut = room;
-        while (cut > 0 && (uchar(name.at(cut)) & 0xC0) == 0x80) --cut;
-        name.truncate(cut);
-    }
-    return FolderOf(target) + "/." + name + kTempMarker + kind + "-XXXXXX";
+    return FolderOf(target) + "/." + NameInTemp(QByteArrayView(target).sliced(slash + 1)).toByteArray() +
+           kTempMarker + kind + "-XXXXXX";
 }
 
 // Creates the temporary file of `kind` beside `target`; its name goes to `name`. -1 on failure.
@@ -399,7 +398,7 @@ int AtomicRewrite::PrepareResolved(const QByteArray& bytes, const struct stat* o
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        mode = 0666 & ~mask;
+        mode = newFileMode_ & ~mask;
     }
     if (Faulted(WriteStage::Permissions) || ::fchmod(fd_, mode) != 0) return PrepareFailed(errno);
     if (original) {
@@ -506,10 +505,95 @@ bool IsOwnTemporaryName(QByteArrayView name) {
     return true;
 }
 
+TemporaryKind OwnTemporaryKindFor(QByteArrayView temp, QByteArrayView name) {
+    if (!IsOwnTemporaryName(temp)) return TemporaryKind::None;
+    const QByteArrayView carried = NameInTemp(name);
+    if (temp.size() != 1 + carried.size() + kTempTailLen || temp.sliced(1, carried.size()) != carried)
+        return TemporaryKind::None;
+    return temp.sliced(1 + carried.size() + kTempMarkerLen).startsWith("old-") ? TemporaryKind::OldContent
+                                                                               : TemporaryKind::NewContent;
+}
+
 void SetWriteFaultForTest(std::function<bool(WriteStage)> fault) {
     FaultHook() = std::move(fault);
 }
 
 void SetBeforeReplaceHookForTest(std::function<void(const QString& path)> hook) {
     BeforeReplaceHook() = std::move(hook);
+}
+
+namespace {
+
+// A folder the user may write in: it has a write bit (which, as for a read-only file, binds
+// root too) and the system lets them create and remove names in it.
+bool FolderWritable(const QByteArray& folder) {
+    struct stat st;
+    if (::stat(folder.constData(), &st) != 0 || (st.st_mode & 0222) == 0) return false;
+    return ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// An existing file the user may write: it has a write bit and the system lets them write it.
+bool FileWritable(const QByteArray& target, const struct stat& st) {
+    return (st.st_mode & 0222) != 0 && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) == 0;
+}
+
+// Rewrites in place a file whose folder takes no temporary file. The old content is first copied
+// into a folder of its own (mode 0700, so nobody else can read the copy) in the temporary folder;
+// that folder goes once the new content is on disk, and stays only when the old content could
+// not be put back after a failed write.
+SaveResult SaveInPlaceCopyingAside(const QString& path, const QByteArray& target, const QByteArray& bytes,
+                                   const FileIdentity& asRead) {
+    QByteArray folder = EncodeFileName(QDir::tempPath()) + "/scrivelmoor-XXXXXX";
+    if (!::mkdtemp(folder.data())) return Failure(errno);
+    const QByteArray copy = folder + '/' + target.mid(target.lastIndexOf('/') + 1);
+    SaveResult r = SaveInPlace(path, target, bytes, asRead, DecodeFileName(copy));
+    const int err = errno;
+    if (r.keptCopy.isEmpty()) {
+        ::unlink(copy.constData());
+        ::rmdir(folder.constData());
+    }
+    r.backupMade = false;
+    if (r.outcome == SaveResult::Outcome::BackupFailed) return Failure(err);
+    return r;
+}
+
+}  // namespace
+
+SaveResult SaveProgramFile(const QString& path, const QByteArray& bytes, std::optional<mode_t> mode) {
+    QByteArray target;
+    struct stat st;
+    bool exists = false;
+    if (const int err = Resolve(EncodeFileName(path), target, st, exists)) return Failure(err);
+    if (!exists) {
+        AtomicRewrite rewrite(path);
+        if (mode) rewrite.SetNewFileMode(*mode);
+        int err = rewrite.TryPrepare(bytes);
+        if (!err) err = rewrite.TryCommit();
+        return err ? Failure(err) : Outcome(SaveResult::Outcome::Saved);
+    }
+    if (!S_ISREG(st.st_mode)) return Failure(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if (!FileWritable(target, st)) return Failure(EACCES);
+    if (mode && (st.st_mode & 07777) != *mode &&
+        (::chmod(target.constData(), *mode) != 0 || ::stat(target.constData(), &st) != 0))
+        return Failure(errno);
+    const FileIdentity asRead = FileIdentity::Of(st);
+    if (!FolderWritable(FolderOf(target))) return SaveInPlaceCopyingAside(path, target, bytes, asRead);
+    return SaveOverFile(path, bytes, asRead, QString());
+}
+
+QString ProgramFileFailure(const QString& path, const SaveResult& result) {
+    const QString start = QStringLiteral("Could not save the file \"%1\": ").arg(path);
+    if (result.outcome == SaveResult::Outcome::Changed)
+        return start + QStringLiteral("another program changed it while it was being saved.");
+    QString text = start + QString::fromLocal8Bit(std::strerror(result.error ? result.error : EIO)) + u'.';
+    if (!result.keptCopy.isEmpty()) text += QStringLiteral(" Its old content is kept in \"%1\".").arg(result.keptCopy);
+    return text;
+}
+
+void WriteProgramFile(const QString& path, const QByteArray& bytes) {
+    const SaveResult result = SaveProgramFile(path, bytes);
+    if (result.outcome == SaveResult::Outcome::Saved) return;
+    const int number =
+        result.outcome == SaveResult::Outcome::Changed ? VbErr::PathFileAccess : ErrorNumberFor(result.error);
+    throw VbError(number, ProgramFileFailure(path, result));
 }

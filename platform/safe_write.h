@@ -4,15 +4,16 @@
 #include <QString>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 
 // Rewriting a file so that its content is never lost.
 //
 // The new bytes go to a temporary file in the folder of the real target (a symbolic link is
 // resolved first, so the link survives and its target is rewritten), are flushed to disk, get
-// the original's owner, group, permission bits, user.* extended attributes and POSIX ACL, and the
-// temporary file is then renamed over the target. A failure at any step leaves the original
-// untouched and removes the temporary file.
+// the original's owner, group, permission bits, POSIX ACL and extended attributes (of every
+// namespace the process may read and set), and the temporary file is then renamed over the
+// target. A failure at any step leaves the original untouched and removes the temporary file.
 //
 // With backups the order is:
 //     AtomicRewrite w(path);
@@ -52,6 +53,8 @@ public:
     const QByteArray& Target() const { return target_; }
     // Removes the prepared temporary file.
     void Drop();
+    // The permission bits (less the umask) of a file that does not exist yet; 0666 unless set.
+    void SetNewFileMode(mode_t mode) { newFileMode_ = mode; }
 
 private:
     [[noreturn]] void Fail(int err);
@@ -65,6 +68,7 @@ private:
     QByteArray target_;  // the file really rewritten: the path with its links resolved
     QByteArray temp_;    // the temporary file while it exists
     bool keptIdentity_ = true;
+    mode_t newFileMode_ = 0666;
 };
 
 void RewriteFileAtomically(const QString& path, const QByteArray& bytes,
@@ -122,12 +126,18 @@ SaveResult SaveOverFile(const QString& path, const QByteArray& bytes, const File
 bool MakeBackup(const QString& path, const QString& backupPath);
 
 // Copies the file `from` (following links) to the new file `to`, which must not exist, keeping
-// its mode, owner where allowed, times, user.* attributes and ACL, and flushing it to disk. On
+// its mode, owner where allowed, times, extended attributes and ACL, and flushing it to disk. On
 // failure removes what it created and returns false. Paths are in the file system's encoding.
 bool CopyFileKeepingAttributes(const QByteArray& from, const QByteArray& to);
 
 // True for the name (without folder) of one of the program's own temporary files.
 bool IsOwnTemporaryName(QByteArrayView name);
+
+// What the temporary file named `temp` holds when it was made beside the file named `name` (both
+// without folder): the old content of an in-place rewrite, or a new content on its way. None
+// when it is not one of that file's temporary files. A run killed half way leaves them behind.
+enum class TemporaryKind { None, OldContent, NewContent };
+TemporaryKind OwnTemporaryKindFor(QByteArrayView temp, QByteArrayView name);
 
 // Test seam: the hook is asked before each stage; returning true makes that stage fail as an
 // I/O error. An empty function removes the hook. Copy is the old content's copy before an
@@ -138,3 +148,23 @@ void SetWriteFaultForTest(std::function<bool(WriteStage)> fault);
 // Test seam: called by SaveOverFile with the path just before its last check that the file is
 // still what was read, so a test can change the file at that very moment.
 void SetBeforeReplaceHookForTest(std::function<void(const QString& path)> hook);
+
+// Saving one of the program's own files on the user's command: the settings hive, the library,
+// the batch jobs, the exports and the saved texts. They follow the rules of a run's rewrite:
+// - an existing file that the user may not write (no write bit, or the system refuses to let
+//   them write it) is refused with EACCES, never replaced by a rename;
+// - a new file is created by the atomic rename of AtomicRewrite;
+// - an existing file goes through SaveOverFile: rewritten in place when it has more than one hard
+//   link or a new file could not keep its identity, else replaced atomically;
+// - a writable file in a folder the user may not write (also one without write bits, for root)
+//   is rewritten in place, its old content first copied into a private temporary folder;
+// - a symbolic link is written through to its target.
+// With a `mode`, the file has exactly those permission bits afterwards (created so, or changed
+// before it is rewritten). The result is Saved, Changed (another program changed the file while
+// it was being saved) or Failed with the system's error number; a failure leaves the old content
+// whole, in the file or, when even putting it back failed, in keptCopy.
+SaveResult SaveProgramFile(const QString& path, const QByteArray& bytes, std::optional<mode_t> mode = std::nullopt);
+// The message for a save that did not end Saved: the file, and why.
+QString ProgramFileFailure(const QString& path, const SaveResult& result);
+// SaveProgramFile that throws VbError with that message.
+void WriteProgramFile(const QString& path, const QByteArray& bytes);

@@ -9,12 +9,14 @@
 #include "ui/tools/reg_ex_lib_frm.h"
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -205,6 +207,37 @@ TEST_F(BatchWindow, JobsBeyondTheBoundAreNotListedButKept) {
     const QByteArray after = ReadFileBytes(JobsPath());
     EXPECT_TRUE(after.startsWith("j1\tA\r\n"));
     EXPECT_TRUE(after.endsWith("j32766\tA\r\nj32767\tA\r\n"));
+}
+
+// Files made by hand on Linux: LF line ends, a line in Windows-1252. Every job is listed and a
+// Delete keeps the others; a file above the size bound is not read, and the window says why.
+TEST_F(BatchWindow, HandMadeJobFilesListEveryJobAndOversizedOnesAreRefused) {
+    WriteFile(LibPath(), "A\tp\nCaf\xE9\tq\n");
+    WriteFile(JobsPath(), "One\tA\nTwo\tCaf\xE9\nThree\tA\tCaf\xC3\xA9\n");
+    QList<SeenBox> boxes = Open(
+        [](BatchFrm* b) {
+            EXPECT_EQ(ComboItems(b->LibraryCombo), (QStringList{"A", QString::fromUtf8("Café")}));
+            EXPECT_EQ(ComboItems(b->BatchJobsCombo), (QStringList{"One", "Two", "Three"}));
+            Pick(b->BatchJobsCombo, 1);
+            Click(b->DelBtn);
+            EXPECT_EQ(ComboItems(b->BatchJobsCombo), (QStringList{"One", "Three"}));
+            Click(b->CloseBtn);
+        },
+        {QMessageBox::Yes});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, "Delete 'Two' ?");
+    EXPECT_EQ(ReadFileBytes(JobsPath()), "One\tA\r\nThree\tA\tCaf\xC3\xA9\r\n");
+    Unload();
+
+    ASSERT_EQ(::truncate(QFile::encodeName(JobsPath()).constData(), kMaxProgramListFileSize + 1), 0);
+    App().LibraryChanged = true;
+    boxes = Open([](BatchFrm* b) {
+        EXPECT_EQ(b->BatchJobsCombo->count(), 0);
+        Click(b->CloseBtn);
+    });
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, "Error loading batch jobs list: " + TooLargeNotice(JobsPath()));
+    EXPECT_EQ(QFileInfo(JobsPath()).size(), kMaxProgramListFileSize + 1);
 }
 
 TEST_F(BatchWindow, FirstSaveCreatesTheFileAndSelectsTheJob) {

@@ -3,6 +3,7 @@
 #include "tests/test_support.h"
 #include "ui/tools/library_files.h"
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -33,12 +34,23 @@ TEST_F(LibraryFiles, LibraryBytesBecomeEntries) {
         {"a single TAB", "\t\r\n", {{"", "", ""}}},
         {"nothing trimmed", " A \t p \t r \r\n", {{" A ", " p ", " r "}}},
         {"a lone CR ends a line", "A\tp\tr\rB\tq\ts\r\n", {{"A", "p", "r"}, {"B", "q", "s"}}},
-        {"a lone LF is part of a field", "A\tp\nq\tr\nx\r\n", {{"A", "p\nq", "r\nx"}}},
+        {"a lone LF ends a line", "A\tp\nq\tr\nx\r\n", {{"A", "p", ""}, {"q", "r", ""}}},
+        {"LF, CR LF and CR mixed",
+         "A\tp\nB\tq\r\nC\tr\rD\ts\n",
+         {{"A", "p", ""}, {"B", "q", ""}, {"C", "r", ""}, {"D", "s", ""}}},
         {"a missing last line end", "A\tp\tr\r\nB\tq", {{"A", "p", "r"}, {"B", "q", ""}}},
         {"CR CR LF is a line and an empty line", "A\tp\r\r\nB\tq\r\n", {{"A", "p", ""}, {"B", "q", ""}}},
         {"duplicates made by hand stay", "A\tp\r\na\tq\r\n", {{"A", "p", ""}, {"a", "q", ""}}},
         {"UTF-8", "Caf\xC3\xA9\t\xE2\x82\xAC\r\n", {{QString::fromUtf8("Café"), QString::fromUtf8("€"), ""}}},
         {"Windows-1252", "Caf\xE9\t\x80\r\n", {{QString::fromUtf8("Café"), QString::fromUtf8("€"), ""}}},
+        {"each line decoded on its own",
+         "Caf\xC3\xA9\t\xE2\x82\xAC\nCaf\xE9\t\x80\r\n",
+         {{QString::fromUtf8("Café"), QString::fromUtf8("€"), ""},
+          {QString::fromUtf8("Café"), QString::fromUtf8("€"), ""}}},
+        {"a byte-order mark is no part of the first name",
+         "\xEF\xBB\xBF"
+         "A\tp\r\n",
+         {{"A", "p", ""}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -80,8 +92,10 @@ TEST_F(LibraryFiles, AppendKeepsEveryLineAndEndsAnOpenLastLine) {
         {"skipped lines stay", "junk\r\n\r\n", "junk\r\n\r\nN\tp\tr\r\n"},
         {"missing last line end", "A\tq", "A\tq\r\nN\tp\tr\r\n"},
         {"last line ends in a lone CR", "A\tq\r", "A\tq\rN\tp\tr\r\n"},
-        {"last line ends in a lone LF", "A\tq\n", "A\tq\n\r\nN\tp\tr\r\n"},
-        {"Windows-1252 is written back as UTF-8", "Caf\xE9\t1\r\n", "Caf\xC3\xA9\t1\r\nN\tp\tr\r\n"},
+        {"last line ends in a lone LF", "A\tq\n", "A\tq\nN\tp\tr\r\n"},
+        {"lines in either encoding keep their bytes",
+         "Caf\xE9\t1\nCaf\xC3\xA9\t2\r\n",
+         "Caf\xE9\t1\nCaf\xC3\xA9\t2\r\nN\tp\tr\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -131,6 +145,71 @@ TEST_F(LibraryFiles, RewritesKeepTheModeAndFailuresLeaveTheFileAsItWas) {
     EXPECT_EQ(ReadFileBytes(Path()), "B\tq\ts\r\n");
 }
 
+// An Update or a Delete rewrites the file from what was read: every line it keeps comes back with
+// its bytes where they were valid UTF-8, and a Windows-1252 line with its text.
+TEST_F(LibraryFiles, RewritesKeepEveryOtherLineOfHandMadeFiles) {
+    const QByteArray lfOnly = "A\tp\tr\nCaf\xC3\xA9\t\xE2\x82\xAC\t\nOld\tx\ty\nLast\tz";
+    const QByteArray mixed = "Caf\xC3\xA9\t1\t\r\nna\xEFve\t2\t\nOld\tx\ty\r\n\xE2\x82\xAC\t3\t\r";
+    struct Case {
+        const char* what;
+        QByteArray before;
+        bool deleteEntry;  // else the entry is updated to New/q/s
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"LF only, update", lfOnly, false, "A\tp\tr\r\nCaf\xC3\xA9\t\xE2\x82\xAC\t\r\nNew\tq\ts\r\nLast\tz\t\r\n"},
+        {"LF only, delete", lfOnly, true, "A\tp\tr\r\nCaf\xC3\xA9\t\xE2\x82\xAC\t\r\nLast\tz\t\r\n"},
+        {"mixed encodings, update",
+         mixed,
+         false,
+         "Caf\xC3\xA9\t1\t\r\nna\xC3\xAFve\t2\t\r\nNew\tq\ts\r\n\xE2\x82\xAC\t3\t\r\n"},
+        {"mixed encodings, delete", mixed, true, "Caf\xC3\xA9\t1\t\r\nna\xC3\xAFve\t2\t\r\n\xE2\x82\xAC\t3\t\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(Path(), c.before);
+        QList<LibraryEntry> entries = ReadLibraryFile(Path())->Entries;
+        ASSERT_EQ(entries.size(), 4);
+        ASSERT_EQ(entries[2], (LibraryEntry{"Old", "x", "y"}));
+        if (c.deleteEntry) entries.removeAt(2);
+        else entries[2] = {"New", "q", "s"};
+        RewriteLibraryFile(Path(), entries);
+        EXPECT_EQ(ReadFileBytes(Path()), c.after);
+    }
+}
+
+TEST_F(LibraryFiles, BatchRewritesKeepEveryOtherLineOfHandMadeFiles) {
+    const QString path = Path("BatchJobs.txt");
+    const QByteArray before = "One\tx\nTidy\told\r\nCaf\xE9\ty\n\xC3\xA9t\xC3\xA9\tz";
+    for (const bool deleteJob : {false, true}) {
+        SCOPED_TRACE(deleteJob ? "delete" : "update");
+        WriteFile(path, before);
+        EXPECT_EQ(ReadBatchJobLines(path),
+                  (QStringList{"One\tx", "Tidy\told", QString::fromUtf8("Café\ty"), QString::fromUtf8("été\tz")}));
+        ASSERT_TRUE(WriteBatchJobFile(path, "Tidy", {"A", "B"}, deleteJob, [] { return true; }));
+        EXPECT_EQ(ReadFileBytes(path),
+                  QByteArray("One\tx\r\n") + (deleteJob ? "" : "Tidy\tA\tB\r\n") +
+                      "Caf\xC3\xA9\ty\r\n\xC3\xA9t\xC3\xA9\tz\r\n");
+    }
+}
+
+TEST_F(LibraryFiles, FilesOverTheSizeBoundAreRefusedUnread) {
+    const QString batch = Path("BatchJobs.txt");
+    for (const QString& path : {Path(), batch}) {
+        WriteFile(path, "A\tp\r\n");
+        ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), kMaxProgramListFileSize + 1), 0);
+    }
+    EXPECT_THROW(ReadLibraryFile(Path()), ListFileTooLarge);
+    EXPECT_THROW(AppendLibraryEntry(Path(), {"N", "p", "r"}), ListFileTooLarge);
+    EXPECT_THROW(ReadBatchJobLines(batch), ListFileTooLarge);
+    EXPECT_THROW(WriteBatchJobFile(batch, "N", {"x"}, false, [] { return true; }), ListFileTooLarge);
+    for (const QString& path : {Path(), batch}) EXPECT_EQ(QFileInfo(path).size(), kMaxProgramListFileSize + 1);
+
+    // At the bound itself the file is read.
+    ASSERT_EQ(::truncate(QFile::encodeName(Path()).constData(), kMaxProgramListFileSize), 0);
+    EXPECT_EQ(ReadLibraryFile(Path())->Entries.first(), (LibraryEntry{"A", "p", ""}));
+}
+
 TEST_F(LibraryFiles, FieldBreaks) {
     for (const char* text : {"a\tb", "a\rb", "a\nb", "\t"}) EXPECT_TRUE(HoldsFieldBreak(QLatin1String(text))) << text;
     for (const char* text : {"", "a b", " "}) EXPECT_FALSE(HoldsFieldBreak(QLatin1String(text))) << text;
@@ -140,7 +219,7 @@ TEST_F(LibraryFiles, BatchJobLinesNamesAndEntries) {
     WriteFile(Path("BatchJobs.txt"), "Tidy\tTrim tabs\tQuotes\r\n\r\n   \r\n  Lead\tA\rNoTab\r\n\tE\t\r\nLast\ta\nb");
     const std::optional<QStringList> jobs = ReadBatchJobLines(Path("BatchJobs.txt"));
     ASSERT_TRUE(jobs.has_value());
-    EXPECT_EQ(*jobs, (QStringList{"Tidy\tTrim tabs\tQuotes", "  Lead\tA", "NoTab", "\tE\t", "Last\ta\nb"}));
+    EXPECT_EQ(*jobs, (QStringList{"Tidy\tTrim tabs\tQuotes", "  Lead\tA", "NoTab", "\tE\t", "Last\ta", "b"}));
     struct Case {
         const char* line;
         const char* name;

@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -122,22 +124,39 @@ TEST_F(HelpCommands, OpenTheHelpPageAndTheTwoWebPages) {
 
 // The welcome text, loaded with the window.
 TEST(IntroText, LoadedFromTheProgramFolderWhenItIsRichText) {
+    // Neither a FIFO nor a device in the file's place, nor a file above the bound, hangs or
+    // aborts the start: none is read.
+    enum class Special { None, Fifo, DevZero, OverTheBound };
     struct Case {
         const char* name;
         QByteArray file;  // empty: no file
         QString shown;
+        Special special = Special::None;
     };
     const Case cases[] = {
         {"present", "{\\rtf1{\\colortbl;\\red0\\green0\\blue255;}\\cf1\\b Welcome\\b0\\par first}", "Welcome\r\nfirst"},
         {"absent", {}, ""},
         {"not rich text", "Welcome, but plain", ""},
         {"corrupt", "{\\rtf1 " + QByteArray(5000, '{'), ""},
+        {"a FIFO", {}, "", Special::Fifo},
+        {"a link to /dev/zero", {}, "", Special::DevZero},
+        {"above 16 MiB", "{\\rtf1 Welcome}", "", Special::OverTheBound},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = ProgramFolder() + "/intro.rtf";
+        const QByteArray name = QFile::encodeName(path);
         QFile::remove(path);
         if (!c.file.isEmpty()) WriteFile(path, c.file);
+        if (c.special == Special::Fifo) {
+            ASSERT_EQ(::mkfifo(name.constData(), 0644), 0);
+        }
+        if (c.special == Special::DevZero) {
+            ASSERT_EQ(::symlink("/dev/zero", name.constData()), 0);
+        }
+        if (c.special == Special::OverTheBound) {
+            ASSERT_EQ(::truncate(name.constData(), 16 * 1024 * 1024 + 1), 0);
+        }
         SetEndProgramHook([] {});
         BoxAnswerer boxes;
         RepForm* form = RepForm::Instance();
@@ -153,6 +172,7 @@ TEST(IntroText, LoadedFromTheProgramFolderWhenItIsRichText) {
         ASSERT_EQ(RepForm::Existing(), nullptr);
         App().ShuttingDown = false;
     }
+    QFile::remove(ProgramFolder() + "/intro.rtf");
 }
 
 }  // namespace

@@ -389,3 +389,28 @@ TEST_F(PathLoggerTest, TheProgramsOwnTemporaryFilesAreNeverListed) {
     Make(".a.txt.scrivelmoor-note");  // named like one, but not one of them
     EXPECT_EQ(Sorted(RelativePaths(Build("*", true), root)), (QStringList{".a.txt.scrivelmoor-note", "a.txt"}));
 }
+
+// A temporary file an interrupted rewrite left is named with the listed file it belongs to, also
+// for a name shortened to fit; one beside a file that is not listed, or beside none, is not.
+TEST_F(PathLoggerTest, LeftoversBesideListedFilesAreNamedWithTheirFile) {
+    const QString longName = QString(240, 'n') + ".txt";
+    Make("a.txt");
+    Make(".a.txt.scrivelmoor-old-Ab12Cd");
+    Make("sub/b.txt");
+    Make("sub/.b.txt.scrivelmoor-new-000000");
+    Make(longName);
+    Make("." + QString(231, 'n') + ".scrivelmoor-old-Zz09zz");
+    Make("c.dat");
+    Make(".c.dat.scrivelmoor-old-111111");        // beside a file the filter leaves out
+    Make(".gone.txt.scrivelmoor-new-222222");     // beside no file
+    Make(".a.txt.scrivelmoor-other-Ab12Cd");      // not one of the program's names
+    const FileList list = Build("*.txt", true);
+    QStringList got;
+    for (const FileList::Leftover& l : list.Leftovers)
+        got << QString("%1 %2 %3").arg(l.oldContent ? "old" : "new", l.file.mid(root.size()), l.copy.mid(root.size()));
+    got.sort();
+    EXPECT_EQ(got, (QStringList{"new sub/b.txt sub/.b.txt.scrivelmoor-new-000000",
+                                "old a.txt .a.txt.scrivelmoor-old-Ab12Cd",
+                                "old " + longName + " ." + QString(231, 'n') + ".scrivelmoor-old-Zz09zz"}));
+    EXPECT_EQ(Sorted(RelativePaths(list, root)), (QStringList{"a.txt", longName, "sub/b.txt"}));
+}

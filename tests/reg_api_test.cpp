@@ -1,4 +1,5 @@
 #include "platform/reg_api.h"
+#include "platform/text_codec.h"
 #include "tests/reg_test_support.h"
 #include "tests/test_support.h"
 #include <QDir>
@@ -339,7 +340,6 @@ TEST(RegApi, AnUnparseableHiveIsMovedAsideBeforeANewOneIsWritten) {
         "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n",
         "REGEDIT4\n[HKEY_CURRENT_USER\\\\A]\n",
         "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"\xc4\x81\"=\"x\"\n",  // a name Windows-1252 lacks
-        "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"\xff\xfe\"\n",  // not UTF-8
     };
     const QString file = HiveFilePath();
     const QString folder = QFileInfo(file).absolutePath();
@@ -368,4 +368,24 @@ TEST(RegApi, AnUnparseableHiveIsMovedAsideBeforeANewOneIsWritten) {
         EXPECT_EQ(QueryRaw(key, "v").data, QByteArray("1", 2));
         RegCloseKey(key);
     }
+}
+
+// A value written in the old code page (or by hand) reads as Windows-1252, each value on its own:
+// the name beside it and every other value keep their UTF-8, and nothing is moved aside.
+TEST(RegApi, AValueThatIsNotUtf8ReadsAsWindows1252AndSpoilsNothingElse) {
+    WriteFile(HiveFilePath(),
+              "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n"
+              "\"Fname\"=\"Caf\xe9\"\n"
+              "\"n\xc3\xa9\"=\"\xff\xfe\"\n"
+              "\"u\"=\"caf\xc3\xa9\"\n");
+    RegResetForTest();
+    HKEY key = 0;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "A", &key), ERROR_SUCCESS);
+    EXPECT_EQ(QueryRaw(key, "Fname").data, QByteArray("Caf\xc3\xa9", 6));
+    EXPECT_EQ(QueryRaw(key, "n\xe9").data, QByteArray("\xc3\xbf\xc3\xbe", 5));
+    EXPECT_EQ(QueryRaw(key, "u").data, QByteArray("caf\xc3\xa9", 6));
+    SetRaw(key, "v", REG_SZ, QByteArray("1", 2));
+    ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_TRUE(CorruptFiles().isEmpty());
+    EXPECT_TRUE(IsValidUtf8(ReadFileBytes(HiveFilePath())));
 }

@@ -10,6 +10,7 @@
 #include "ui/tools/reg_ex_lib_frm.h"
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -390,6 +391,42 @@ TEST_F(LibraryWindow, LoadFailureIsReportedAndTheListStaysEmpty) {
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].text, "Error loading regular expression library.");
     EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+}
+
+TEST_F(LibraryWindow, AFileOverTheSizeBoundIsNotReadAndSaysWhy) {
+    // A sparse file: its size alone refuses it, before a byte is read.
+    WriteFile(LibPath(), "A\tp\r\n");
+    ASSERT_EQ(::truncate(QFile::encodeName(LibPath()).constData(), kMaxProgramListFileSize + 1), 0);
+    const QList<SeenBox> boxes = Open(
+        [](RegExLibFrm* lib) {
+            EXPECT_EQ(lib->RegExList->count(), 0);
+            Type(lib->REName, "New");
+            Type(lib->REtxt, "n");
+            Click(lib->lvButtons_H2);
+            Click(lib->lvButtons_H3);
+        },
+        {QMessageBox::Ok, QMessageBox::Ok});
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0].text, "Error loading regular expression library.\n\n" + TooLargeNotice(LibPath()));
+    EXPECT_TRUE(boxes[0].text.contains("is larger than 32 MiB")) << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[1].text, "Error saving file");
+    EXPECT_EQ(QFileInfo(LibPath()).size(), kMaxProgramListFileSize + 1) << "the file stays as it was";
+}
+
+TEST_F(LibraryWindow, AnLfFileListsEveryEntryAndDeleteKeepsTheOthers) {
+    // Made on Linux by hand: LF line ends, one line in Windows-1252.
+    WriteFile(LibPath(), "A\tp\tr\nCaf\xE9\tq\t\nB\t\xE2\x82\xAC\ts\n");
+    const QList<SeenBox> boxes = Open(
+        [](RegExLibFrm* lib) {
+            EXPECT_EQ(Names(lib), (QStringList{"A", QString::fromUtf8("Café"), "B"}));
+            Select(lib, 0);
+            Click(lib->DelBtn);
+            EXPECT_EQ(Names(lib), (QStringList{QString::fromUtf8("Café"), "B"}));
+            Click(lib->lvButtons_H3);
+        },
+        {QMessageBox::Yes});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(ReadFileBytes(LibPath()), "Caf\xC3\xA9\tq\t\r\nB\t\xE2\x82\xAC\ts\r\n");
 }
 
 TEST_F(LibraryWindow, LibraryBeyondTheBoundListsItsHeadAndKeepsItsTail) {

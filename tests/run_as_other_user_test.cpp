@@ -1,29 +1,10 @@
 #include "tests/run_fixture.h"
-#include <QProcess>
-#include <QStandardPaths>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr char kTreeVariable[] = "SCRIVELMOOR_OTHER_USER_TREE";
-
-// The command that runs `program` with `args` as the user `pw`, or an empty list when this
-// system has no way to do so.
-QStringList AsUser(const passwd& pw, const QString& program, const QStringList& args) {
-    const QString setpriv = QStandardPaths::findExecutable("setpriv");
-    if (!setpriv.isEmpty())
-        return QStringList{setpriv,
-                           QString("--reuid=%1").arg(pw.pw_uid),
-                           QString("--regid=%1").arg(pw.pw_gid),
-                           "--clear-groups",
-                           program} +
-               args;
-    const QString runuser = QStandardPaths::findExecutable("runuser");
-    if (!runuser.isEmpty()) return QStringList{runuser, "-u", QString::fromLocal8Bit(pw.pw_name), "--", program} + args;
-    return {};
-}
 
 }  // namespace
 
@@ -48,13 +29,9 @@ TEST_F(RunTest, AsAnotherUserNoFileChangesOwnerAndUnwritableFilesStayUnwritten) 
         return;
     }
 
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
-    const passwd* nobody = getpwnam("nobody");
-    if (!nobody) GTEST_SKIP() << "no user \"nobody\" on this system";
-    const QString program = QCoreApplication::applicationFilePath();
-    const QString filter = "--gtest_filter=RunTest.AsAnotherUserNoFileChangesOwnerAndUnwritableFilesStayUnwritten";
-    const QStringList command = AsUser(*nobody, program, {filter});
-    if (command.isEmpty()) GTEST_SKIP() << "neither setpriv nor runuser is installed";
+    uid_t nobodyUid;
+    gid_t nobodyGid;
+    if (geteuid() != 0 || !NobodyIds(nobodyUid, nobodyGid)) GTEST_SKIP() << "needs root and a user \"nobody\"";
 
     // Root's files in a folder that anyone may write, so renaming over them would succeed.
     ASSERT_EQ(chmod(QFile::encodeName(tmp.path()), 0755), 0);
@@ -64,29 +41,21 @@ TEST_F(RunTest, AsAnotherUserNoFileChangesOwnerAndUnwritableFilesStayUnwritten) 
     WriteFile(P("mine.txt"), "cat\n");    // the other user's own
     ASSERT_EQ(chmod(QFile::encodeName(P("locked.txt")), 0644), 0);
     ASSERT_EQ(chmod(QFile::encodeName(P("shared.txt")), 0666), 0);
-    ASSERT_EQ(chown(QFile::encodeName(P("mine.txt")), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(chown(QFile::encodeName(P("mine.txt")), nobodyUid, nobodyGid), 0);
     // A link in a folder that refuses the other user, to a file they may rewrite: its backup,
     // which goes beside the link, cannot be made.
     WriteFile(P("data/target.dat"), "cat\n");
     ASSERT_EQ(chmod(QFile::encodeName(P("data")), 0777), 0);
-    ASSERT_EQ(chown(QFile::encodeName(P("data/target.dat")), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(chown(QFile::encodeName(P("data/target.dat")), nobodyUid, nobodyGid), 0);
     ASSERT_TRUE(QDir().mkpath(P("locked")));
     ASSERT_EQ(chmod(QFile::encodeName(P("locked")), 0755), 0);
     ASSERT_EQ(symlink("../data/target.dat", QFile::encodeName(P("locked/link.txt"))), 0);
     const ino_t sharedInode = StatOf(P("shared.txt")).st_ino;
 
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kTreeVariable, root);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(command.first(), command.mid(1));
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QByteArray output = child.readAll();
-    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << output.constData();
-    ASSERT_EQ(child.exitCode(), 0) << output.constData();
-    ASSERT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    const OtherUserRun run = RunTestAsNobody("RunTest.AsAnotherUserNoFileChangesOwnerAndUnwritableFilesStayUnwritten",
+                                             {{kTreeVariable, root}});
+    if (!run.skip.isEmpty()) GTEST_SKIP() << run.skip.toStdString();
+    ASSERT_TRUE(run.passed) << run.output.constData();
 
     EXPECT_EQ(ReadFileBytes(P("locked.txt")), "cat\n");
     EXPECT_EQ(StatOf(P("locked.txt")).st_uid, 0u);
@@ -97,7 +66,7 @@ TEST_F(RunTest, AsAnotherUserNoFileChangesOwnerAndUnwritableFilesStayUnwritten) 
     EXPECT_EQ(StatOf(P("shared.txt")).st_mode & 07777, 0666u);
     EXPECT_EQ(ReadFileBytes(P("shared.bak")), "cat\n");
     EXPECT_EQ(ReadFileBytes(P("mine.txt")), "dog\n");
-    EXPECT_EQ(StatOf(P("mine.txt")).st_uid, nobody->pw_uid);
+    EXPECT_EQ(StatOf(P("mine.txt")).st_uid, nobodyUid);
     EXPECT_EQ(ReadFileBytes(P("mine.bak")), "cat\n");
     EXPECT_EQ(ReadFileBytes(P("data/target.dat")), "cat\n");
     const auto entries = [](const QString& folder) {

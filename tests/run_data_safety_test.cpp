@@ -1,8 +1,16 @@
+#include "app/end_signals.h"
+#include "app/loaded_forms.h"
+#include "platform/path_logger.h"
 #include "platform/safe_write.h"
 #include "tests/run_fixture.h"
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -39,6 +47,7 @@ struct Seed {
     QByteArray bytes;
     mode_t mode = 0640;
     QString hardLinkOf;  // made as a second name of this file instead
+    QString symlinkTo;   // made as a symbolic link to this path (relative to the case's folder)
 };
 
 struct After {
@@ -47,6 +56,7 @@ struct After {
     mode_t mode = 0640;
     nlink_t links = 1;
     bool fifo = false;
+    bool symlink = false;  // a symbolic link: `bytes` are read through it
 };
 
 // The tokens of a case's texts: {root} the case's folder, {1} {2} {3} the case's `order` names in
@@ -67,6 +77,7 @@ protected:
     void TearDown() override {
         SetWriteFaultForTest({});
         SetBeforeReplaceHookForTest({});
+        SetReverseListingForTest(false);
     }
 };
 
@@ -89,7 +100,12 @@ TEST_F(DataSafetyTest, WritingPassLosesNothing) {
         std::function<void(const QString& root)> atQuestion;  // acts while the question is open
         std::function<void(const QString& path)> beforeReplace;
         std::function<bool(WriteStage)> fault;
+        bool reversed = false;  // each folder's files listed in the reverse of the file system's order
     };
+    const QString sameFile = "\r\nWarning! 1 of the above file(s) were left unchanged: the same file was already "
+                             "replaced under another name\r\n{root}{2}";
+    const QString backupSearched = "\r\nWarning! 1 of the above file(s) were left unchanged: its backup name is a "
+                                   "file this run searches\r\n{root}p.txt";
     const QString complete1 = "1 files processed, 1 occurences changed in 1 file(s)";
     const QString complete2 = "2 files processed, 2 occurences changed in 2 file(s)";
     auto writeFaults = std::make_shared<int>(0);
@@ -225,6 +241,67 @@ TEST_F(DataSafetyTest, WritingPassLosesNothing) {
          "c(a)t",
          "<$&|$1|$$>",
          true},
+        {"a symbolic link and its target, both listed: the file is replaced once",
+         {{"target.txt", "cat\n"}, {"link.txt", {}, 0640, {}, "target.txt"}},
+         {"Replace 2 occurences in 2 file(s) ?", complete2 + sameFile},
+         {{"target.txt", "cat!\n"}, {"link.txt", "cat!\n", 0, 1, false, true}},
+         false,
+         {"target.txt", "link.txt"},
+         "*.txt",
+         "cat",
+         "cat!"},
+        {"two hard links of one file, both listed: the file is replaced once",
+         {{"a.txt", "n=1\n"}, {"b.txt", {}, 0640, "a.txt"}},
+         {"Replace 2 occurences in 2 file(s) ?", complete2 + sameFile},
+         {{"a.txt", "n=10\n", 0640, 2}, {"b.txt", "n=10\n", 0640, 2}},
+         false,
+         {"a.txt", "b.txt"},
+         "*.txt",
+         "(\\d+)",
+         "$10",
+         true},
+        {"two links to one target that is not listed: the target is replaced once",
+         {{"t.dat", "cat\n"}, {"l1.txt", {}, 0640, {}, "t.dat"}, {"l2.txt", {}, 0640, {}, "t.dat"}},
+         {"Replace 2 occurences in 2 file(s) ?", complete2 + sameFile},
+         {{"t.dat", "cat!\n"}, {"l1.txt", "cat!\n", 0, 1, false, true}, {"l2.txt", "cat!\n", 0, 1, false, true}},
+         false,
+         {"l1.txt", "l2.txt"},
+         "*.txt",
+         "cat",
+         "cat!"},
+        {.name = "a listed file swapped for a link to a file outside while the question is open",
+         .seed = {{"a.txt", "cat\n"}, {"b.txt", "cat\n"}},
+         .boxes = {"Replace 2 occurences in 2 file(s) ?",
+                   complete2 +
+                       "\r\nWarning! 1 of the above file(s) were left unchanged: the file was changed by another "
+                       "program during the run\r\n{root}b.txt"},
+         .after = {{"a.txt", "dog\n"}, {"b.txt", "cat outside\n", 0, 1, false, true}},
+         .atQuestion = [](const QString& root) {
+             const QString outside = root + "../outside-" + QDir(root).dirName() + ".txt";
+             WriteFile(outside, "cat outside\n");
+             ASSERT_EQ(unlink(QFile::encodeName(root + "b.txt")), 0);
+             ASSERT_EQ(symlink(QFile::encodeName(outside), QFile::encodeName(root + "b.txt")), 0);
+         }},
+        {"p.txt and p.bak both listed, p.txt's backup name is p.bak: file system order",
+         {{"p.txt", "cat\n"}, {"p.bak", "cat\n"}},
+         {"Replace 2 occurences in 2 file(s) ?", complete2 + backupSearched},
+         {{"p.txt", "cat\n"}, {"p.bak", "dog\n"}, {"p.bak.bak", "cat\n"}},
+         true,
+         {},
+         "*"},
+        {.name = "p.txt and p.bak both listed, p.txt's backup name is p.bak: the reverse order",
+         .seed = {{"p.txt", "cat\n"}, {"p.bak", "cat\n"}},
+         .boxes = {"Replace 2 occurences in 2 file(s) ?", complete2 + backupSearched},
+         .after = {{"p.txt", "cat\n"}, {"p.bak", "dog\n"}, {"p.bak.bak", "cat\n"}},
+         .baks = true,
+         .filter = "*",
+         .reversed = true},
+        {"the old content an interrupted rewrite left beside a listed file is named and kept",
+         {{"a.txt", "cat\n"}, {".a.txt.scrivelmoor-old-Ab12Cd", "earlier\n"}},
+         {"Replace 1 occurences in 1 file(s) ?",
+          complete1 + "\r\nWarning! an interrupted rewrite left the old content of {root}a.txt in "
+                      "{root}.a.txt.scrivelmoor-old-Ab12Cd"},
+         {{"a.txt", "dog\n"}, {".a.txt.scrivelmoor-old-Ab12Cd", "earlier\n"}}},
     };
 
     bool notesWork = true;
@@ -239,6 +316,10 @@ TEST_F(DataSafetyTest, WritingPassLosesNothing) {
                 ASSERT_EQ(link(QFile::encodeName(dir + s.hardLinkOf), path), 0);
                 continue;
             }
+            if (!s.symlinkTo.isEmpty()) {
+                ASSERT_EQ(symlink(QFile::encodeName(s.symlinkTo), path), 0);
+                continue;
+            }
             WriteFile(dir + s.rel, s.bytes);
             notesWork = SetNote(dir + s.rel) && notesWork;
             ASSERT_EQ(chmod(path, s.mode), 0);
@@ -246,6 +327,8 @@ TEST_F(DataSafetyTest, WritingPassLosesNothing) {
         Tokens tokens{dir, {}, {}};
         for (const QString& n : ReaddirOrder(dir))
             if (c.order.contains(n)) tokens.order << n;
+        if (c.reversed) std::reverse(tokens.order.begin(), tokens.order.end());
+        SetReverseListingForTest(c.reversed);
 
         App().Baks = c.baks;
         form->RegExpFind->setChecked(c.regex);
@@ -264,6 +347,7 @@ TEST_F(DataSafetyTest, WritingPassLosesNothing) {
         }
         SetWriteFaultForTest({});
         SetBeforeReplaceHookForTest({});
+        SetReverseListingForTest(false);
 
         QStringList leftovers;
         for (const QString& n : ReaddirOrder(dir))
@@ -285,6 +369,11 @@ TEST_F(DataSafetyTest, WritingPassLosesNothing) {
             expectedNames << rel;
             struct stat st {};
             ASSERT_EQ(lstat(QFile::encodeName(dir + rel), &st), 0);
+            if (a.symlink) {
+                EXPECT_TRUE(S_ISLNK(st.st_mode));
+                EXPECT_EQ(ReadFileBytes(dir + rel), a.bytes);
+                continue;
+            }
             EXPECT_EQ(st.st_mode & 07777, a.mode);
             EXPECT_EQ(st.st_nlink, a.links);
             if (a.fifo) {
@@ -365,5 +454,142 @@ TEST_F(DataSafetyTest, FilesThatCouldNotBeSearchedAreNamedInEveryKindOfReport) {
         EXPECT_EQ(boxes.last().icon, QMessageBox::Information);
         EXPECT_EQ(boxes.last().title, "Search Complete");
         EXPECT_TRUE(form->FindBtn->isEnabled() && form->StopBtn->isHidden());
+    }
+}
+
+namespace {
+
+// Standard error goes to a file while it lives.
+class StderrCapture {
+public:
+    explicit StderrCapture(const QString& file) : path_(QFile::encodeName(file)) {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int fd = open(path_.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        dup2(fd, STDERR_FILENO);
+        close(fd);
+    }
+    ~StderrCapture() { Stop(); }
+    // Puts standard error back and gives what was written meanwhile.
+    QByteArray Stop() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+            saved_ = -1;
+        }
+        QFile f(QFile::decodeName(path_));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private:
+    QByteArray path_;
+    int saved_ = -1;
+};
+
+class EndSignalTest : public DataSafetyTest {
+protected:
+    void TearDown() override {
+        RemoveEndSignals();
+        DataSafetyTest::TearDown();
+    }
+};
+
+}  // namespace
+
+// A signal that tells the program to end stops a run as Stop does, after the file in hand is
+// finished, and closes the program with its settings saved; no message waits for a user once it
+// came (they go to standard error).
+TEST_F(EndSignalTest, EndsARunAsStopDoesAndClosesTheProgram) {
+    enum class At { InPlaceRewrite, Question, NoRun };
+    struct Case {
+        const char* name;
+        int signal;
+        At at;
+        QByteArray aAfter, bAfter;
+        QStringList messages;  // what went to standard error
+    };
+    const Case cases[] = {
+        {"SIGTERM during the in-place rewrite of the first file",
+         SIGTERM,
+         At::InPlaceRewrite,
+         "dog\n",
+         "cat\n",
+         {"Scrivelmoor: Replace operation stopped. Any replacements already made will not be undone.",
+          "Replace Operation Complete: 1 files processed, 1 occurences changed in 1 file(s)"}},
+        {"SIGINT while the question is open: answered No", SIGINT, At::Question, "cat\n", "cat\n",
+         {"Scrivelmoor: Search operation stopped."}},
+        {"SIGHUP without a run", SIGHUP, At::NoRun, "cat\n", "cat\n", {}},
+    };
+    const QString hive = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                         "/Scrivelmoor/registry/HKEY_CURRENT_USER.reg";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        if (i > 0) {
+            Main({});
+            form = RepForm::Existing();
+            ASSERT_NE(form, nullptr);
+            form->SplashTimer->stop();
+        }
+        const QString dir = root + QString("case%1/").arg(i);
+        WriteFile(dir + "a.txt", "cat\n");
+        ASSERT_EQ(link(QFile::encodeName(dir + "a.txt"), QFile::encodeName(dir + "other.dat")), 0);
+        WriteFile(dir + "b.txt", "cat\n");
+        // a.txt comes first, so that the signal comes with one file still to do.
+        SetReverseListingForTest(ReaddirOrder(dir).indexOf("a.txt") > ReaddirOrder(dir).indexOf("b.txt"));
+        InstallEndSignals();
+        form->MarkedChk->setChecked(false);
+        form->RegExpFind->setChecked(false);
+        SetInputs("cat", "dog", "*.txt", dir);
+        App().Fname = QString("Font %1").arg(i);  // saved only if the settings are
+        QFile::remove(hive);
+
+        StderrCapture capture(tmp.path() + "/stderr.txt");
+        QList<SeenBox> boxes;
+        if (c.at == At::NoRun) {
+            ASSERT_EQ(raise(c.signal), 0);
+        } else {
+            SetBeforeReplaceHookForTest([&](const QString& path) {
+                if (c.at == At::InPlaceRewrite && path.endsWith("/a.txt")) raise(c.signal);
+            });
+            // The question is left open for the signal to answer; every other box is answered.
+            bool raised = false;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box || !box->isVisible() || box->property("seen").toBool()) return;
+                box->setProperty("seen", true);
+                boxes.append({box->windowTitle(), box->text(), box->icon(), box->button(QMessageBox::Yes) != nullptr});
+                if (c.at == At::Question && !raised) {
+                    raised = true;
+                    raise(c.signal);
+                    return;
+                }
+                box->button(boxes.last().yesNo ? QMessageBox::Yes : QMessageBox::Ok)->click();
+            });
+            poll.start(2);
+            QTest::mouseClick(form->RepBtn, Qt::LeftButton);
+        }
+        EXPECT_TRUE(WaitUntil([] { return RepForm::Existing() == nullptr; }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QByteArray err = capture.Stop();
+        SetBeforeReplaceHookForTest({});
+        SetReverseListingForTest(false);
+        RemoveEndSignals();
+
+        QStringList boxTexts;
+        for (const SeenBox& b : boxes) boxTexts << b.text;
+        EXPECT_EQ(boxTexts, c.at == At::NoRun ? QStringList() : QStringList{"Replace 2 occurences in 2 file(s) ?"});
+        QStringList messages = QString::fromLocal8Bit(err).split('\n', Qt::SkipEmptyParts);
+        messages.removeIf([](const QString& l) { return l.startsWith("This plugin does not support"); });
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(ReadFileBytes(dir + "a.txt"), c.aAfter);
+        EXPECT_EQ(ReadFileBytes(dir + "other.dat"), c.aAfter);
+        EXPECT_EQ(StatOf(dir + "a.txt").st_nlink, nlink_t(2));
+        EXPECT_EQ(ReadFileBytes(dir + "b.txt"), c.bAfter);
+        EXPECT_TRUE(App().ShuttingDown);
+        EXPECT_EQ(LoadedForms::Instance().Count(), 0);
+        EXPECT_TRUE(ReadFileBytes(hive).contains(QString("Font %1").arg(i).toUtf8()));
     }
 }

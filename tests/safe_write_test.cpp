@@ -3,6 +3,7 @@
 #include "tests/test_support.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -157,14 +158,15 @@ TEST_F(SafeWriteTest, APreparedRewriteThatIsDroppedLeavesNoTrace) {
 
 namespace {
 
-// Sets a user.* attribute; false where the file system has none.
-bool SetUserAttribute(const QString& path, const QByteArray& value) {
-    return setxattr(QFile::encodeName(path), "user.note", value.constData(), size_t(value.size()), 0) == 0;
+// Sets an extended attribute (user.note unless named); false where the file system or the
+// process's privileges allow none.
+bool SetUserAttribute(const QString& path, const QByteArray& value, const char* name = "user.note") {
+    return setxattr(QFile::encodeName(path), name, value.constData(), size_t(value.size()), 0) == 0;
 }
 
-QByteArray UserAttribute(const QString& path) {
+QByteArray UserAttribute(const QString& path, const char* name = "user.note") {
     char buf[256];
-    const ssize_t n = getxattr(QFile::encodeName(path), "user.note", buf, sizeof buf);
+    const ssize_t n = getxattr(QFile::encodeName(path), name, buf, sizeof buf);
     return n < 0 ? QByteArray() : QByteArray(buf, n);
 }
 
@@ -211,6 +213,29 @@ TEST_F(SafeWriteTest, RewriteKeepsUserAttributesAndTheAcl) {
         const ssize_t n = getxattr(QFile::encodeName(P("f.txt")), "system.posix_acl_access", buf, sizeof buf);
         EXPECT_EQ(QByteArray(buf, int(std::max<ssize_t>(n, 0))), acl);
     }
+}
+
+// Attributes of the privileged namespaces are kept too where the process may set them (as root),
+// by the rename and by the in-place rewrite of a hard-linked file alike.
+TEST_F(SafeWriteTest, RewriteKeepsTrustedAndSecurityAttributes) {
+    const char* const names[] = {"trusted.note", "security.note"};
+    int tried = 0;
+    for (const char* name : names) {
+        for (const bool hardLinked : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (hardLinked ? " in place" : " renamed"));
+            QFile::remove(P("f.txt"));
+            QFile::remove(P("other"));
+            WriteFile(P("f.txt"), "old");
+            if (!SetUserAttribute(P("f.txt"), name, name)) continue;
+            ++tried;
+            if (hardLinked) ASSERT_EQ(link(QFile::encodeName(P("f.txt")), QFile::encodeName(P("other"))), 0);
+            const SaveResult r = SaveOverFile(P("f.txt"), "new", IdentityOf(P("f.txt")), QString());
+            EXPECT_EQ(r.outcome, SaveResult::Outcome::Saved);
+            EXPECT_EQ(ReadFileBytes(P("f.txt")), "new");
+            EXPECT_EQ(UserAttribute(P("f.txt"), name), name);
+        }
+    }
+    if (tried == 0) GTEST_SKIP() << "no privilege to set trusted.* or security.* attributes here";
 }
 
 TEST_F(SafeWriteTest, SaveOverFileLeavesAFileChangedSinceItWasRead) {
@@ -394,4 +419,170 @@ TEST_F(SafeWriteTest, AnAclTheFolderWouldGiveTheNewFileIsNotAdded) {
     EXPECT_EQ(ReadFileBytes(P("sub/f.txt")), "new");
     EXPECT_LT(getxattr(QFile::encodeName(P("sub/f.txt")), "system.posix_acl_access", nullptr, 0), 0);
     EXPECT_EQ(StatOf(P("sub/f.txt")).st_mode & 07777, 0640u);
+}
+
+namespace {
+
+// The program's own files, over a folder of their own with the temporary folder beside it.
+class ProgramFileTest : public SafeWriteTest {
+protected:
+    void SetUp() override {
+        oldTmp_ = qgetenv("TMPDIR");
+        hadTmp_ = qEnvironmentVariableIsSet("TMPDIR");
+        ASSERT_TRUE(QDir().mkpath(P("tmp")));
+        ASSERT_TRUE(QDir().mkpath(P("files")));
+        qputenv("TMPDIR", QFile::encodeName(P("tmp")));
+    }
+    void TearDown() override {
+        SetBeforeReplaceHookForTest({});
+        ::chmod(QFile::encodeName(P("files")), 0755);
+        if (hadTmp_) qputenv("TMPDIR", oldTmp_);
+        else qunsetenv("TMPDIR");
+        SafeWriteTest::TearDown();
+    }
+    QStringList Files() const {
+        return QDir(P("files"))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    QStringList TempEntries() const {
+        return QDir(P("tmp")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+private:
+    QByteArray oldTmp_;
+    bool hadTmp_ = false;
+};
+
+}  // namespace
+
+TEST_F(ProgramFileTest, SavesByTheRewriteRules) {
+    enum class Kind { Plain, ReadOnly, HardLinked, InReadOnlyFolder, LinkIntoReadOnlyFolder, Folder };
+    struct Case {
+        const char* what;
+        Kind kind;
+        SaveResult::Outcome outcome;
+        int error;
+        bool sameInode;
+    };
+    const Case cases[] = {
+        {"a plain file is replaced", Kind::Plain, SaveResult::Outcome::Saved, 0, false},
+        {"a file without write bits is refused", Kind::ReadOnly, SaveResult::Outcome::Failed, EACCES, true},
+        {"a hard-linked file is rewritten in place", Kind::HardLinked, SaveResult::Outcome::Saved, 0, true},
+        {"a file in a read-only folder is rewritten in place",
+         Kind::InReadOnlyFolder,
+         SaveResult::Outcome::Saved,
+         0,
+         true},
+        {"so is the target of a link into one", Kind::LinkIntoReadOnlyFolder, SaveResult::Outcome::Saved, 0, true},
+        {"a folder is refused", Kind::Folder, SaveResult::Outcome::Failed, EISDIR, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::chmod(QFile::encodeName(P("files")), 0755);
+        QDir(P("files")).removeRecursively();
+        QDir(P("locked")).removeRecursively();
+        const QString path = P("files/f.txt");
+        QString real = path;  // the file whose content is rewritten
+        if (c.kind == Kind::Folder) ASSERT_TRUE(QDir().mkpath(path));
+        else if (c.kind == Kind::LinkIntoReadOnlyFolder) {
+            real = P("locked/t.txt");
+            WriteFile(real, "old");
+            ASSERT_TRUE(QDir().mkpath(P("files")));
+            ASSERT_EQ(symlink(QFile::encodeName(real), QFile::encodeName(path)), 0);
+            ASSERT_EQ(chmod(QFile::encodeName(P("locked")), 0555), 0);
+        } else WriteFile(path, "old");
+        if (c.kind == Kind::ReadOnly) {
+            ASSERT_EQ(chmod(QFile::encodeName(path), 0444), 0);
+        }
+        if (c.kind == Kind::HardLinked) {
+            ASSERT_EQ(link(QFile::encodeName(path), QFile::encodeName(P("files/g"))), 0);
+        }
+        if (c.kind == Kind::InReadOnlyFolder) {
+            ASSERT_EQ(chmod(QFile::encodeName(P("files")), 0555), 0);
+        }
+        const QStringList before = Files();
+        const ino_t inode = StatOf(real).st_ino;
+
+        const SaveResult r = SaveProgramFile(path, "new");
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(r.error, c.error);
+        if (c.kind != Kind::Folder) {
+            EXPECT_EQ(ReadFileBytes(real), c.outcome == SaveResult::Outcome::Saved ? "new" : "old");
+            EXPECT_EQ(StatOf(real).st_ino == inode, c.sameInode);
+        }
+        if (c.kind == Kind::HardLinked) {
+            EXPECT_EQ(ReadFileBytes(P("files/g")), "new");
+        }
+        if (c.kind == Kind::LinkIntoReadOnlyFolder) {
+            EXPECT_TRUE(QFileInfo(path).isSymLink());
+        }
+        EXPECT_EQ(Files(), before);
+        EXPECT_TRUE(TempEntries().isEmpty()) << TempEntries().join(' ').toStdString();
+        if (c.outcome != SaveResult::Outcome::Saved) {
+            EXPECT_FALSE(ProgramFileFailure(path, r).isEmpty());
+        }
+        ::chmod(QFile::encodeName(P("locked")), 0755);
+    }
+    ::chmod(QFile::encodeName(P("files")), 0755);
+    EXPECT_EQ(ProgramFileFailure(P("files/f.txt"), {SaveResult::Outcome::Failed, EACCES, false, false, {}}),
+              "Could not save the file \"" + P("files/f.txt") + "\": Permission denied.");
+}
+
+TEST_F(ProgramFileTest, AGivenModeHoldsForANewAndAnExistingFile) {
+    const QString path = P("files/hive");
+    ASSERT_EQ(SaveProgramFile(path, "one", mode_t(0600)).outcome, SaveResult::Outcome::Saved);
+    EXPECT_EQ(FileMode(path), 0600u);
+    ASSERT_EQ(chmod(QFile::encodeName(path), 0644), 0);
+    ASSERT_EQ(SaveProgramFile(path, "two", mode_t(0600)).outcome, SaveResult::Outcome::Saved);
+    EXPECT_EQ(FileMode(path), 0600u);
+    EXPECT_EQ(ReadFileBytes(path), "two");
+    // Without a mode the file keeps its own.
+    ASSERT_EQ(chmod(QFile::encodeName(path), 0640), 0);
+    ASSERT_EQ(SaveProgramFile(path, "three").outcome, SaveResult::Outcome::Saved);
+    EXPECT_EQ(FileMode(path), 0640u);
+}
+
+// In a folder that takes no temporary file, the old content waits in a private folder of the
+// temporary folder while the file is rewritten, and is put back when the write fails.
+TEST_F(ProgramFileTest, InAReadOnlyFolderTheOldContentWaitsInAPrivateCopy) {
+    const QString path = P("files/f.txt");
+    WriteFile(path, "old text");
+    ASSERT_EQ(chmod(QFile::encodeName(P("files")), 0555), 0);
+    SetBeforeReplaceHookForTest([&](const QString&) {
+        const QStringList aside = TempEntries();
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(FileMode(P("tmp/" + aside[0])), 0700u);
+        EXPECT_EQ(ReadFileBytes(P("tmp/" + aside[0] + "/f.txt")), "old text");
+    });
+    for (const bool restoreFails : {false, true}) {
+        SCOPED_TRACE(restoreFails ? "not put back" : "put back");
+        SetWriteFaultForTest(
+            [&](WriteStage s) { return s == WriteStage::Write || (restoreFails && s == WriteStage::Restore); });
+        const SaveResult r = SaveProgramFile(path, "new");
+        SetWriteFaultForTest({});
+        EXPECT_EQ(r.outcome, SaveResult::Outcome::Failed);
+        if (!restoreFails) {
+            EXPECT_EQ(ReadFileBytes(path), "old text");
+            EXPECT_TRUE(r.keptCopy.isEmpty());
+            EXPECT_TRUE(TempEntries().isEmpty());
+        } else {
+            ASSERT_FALSE(r.keptCopy.isEmpty());
+            EXPECT_EQ(ReadFileBytes(r.keptCopy), "old text");
+            EXPECT_TRUE(ProgramFileFailure(path, r).contains(r.keptCopy));
+        }
+        EXPECT_EQ(Files(), QStringList{"f.txt"});
+    }
+    // A file another program changes meanwhile is left to it.
+    QDir(P("tmp")).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(P("tmp")));
+    SetBeforeReplaceHookForTest([&](const QString&) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(" and more");
+    });
+    const SaveResult r = SaveProgramFile(path, "new");
+    EXPECT_EQ(r.outcome, SaveResult::Outcome::Changed);
+    EXPECT_EQ(ReadFileBytes(path), "old text and more");
+    EXPECT_TRUE(TempEntries().isEmpty());
+    EXPECT_TRUE(ProgramFileFailure(path, r).contains("another program changed it"));
 }

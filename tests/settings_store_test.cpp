@@ -18,10 +18,16 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include "platform/safe_write.h"
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -663,6 +669,144 @@ TEST_F(SettingsStore, ACorruptHiveIsKeptAsideAndTheProgramStartsAfresh) {
     EXPECT_FALSE(splashArmed);
     EXPECT_EQ(ComboItems(form->FindText), QStringList{"kept"});
     EXPECT_TRUE(boxes.seen.isEmpty());
+}
+
+// The files in the hive's folder, hidden ones (a temporary file left behind) included.
+QStringList RegistryFolderEntries() {
+    return QDir(QFileInfo(HiveFilePath()).absolutePath())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A run that saved settings, and a second one that has changed one and cannot write it: the
+// message says so and the hive stays as the first run left it.
+TEST_F(SettingsStore, AHiveWriteFailingAtTheFlushKeepsTheOldHiveWhole) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    AddComboHistory("first", form->FindText);
+    ASSERT_NO_FATAL_FAILURE(Exit());
+    const QByteArray before = ReadFileBytes(HiveFilePath());
+    ASSERT_TRUE(before.contains("first"));
+
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    AddComboHistory("second", form->FindText);
+    SetWriteFaultForTest([](WriteStage stage) { return stage == WriteStage::Flush; });
+    BoxAnswerer boxes;
+    form->close();
+    SetWriteFaultForTest({});
+    ASSERT_NO_FATAL_FAILURE(Gone());
+    ASSERT_EQ(boxes.seen.size(), 1);
+    EXPECT_EQ(boxes.seen[0].text, "Error writing settings to system registry.");
+    EXPECT_EQ(ReadFileBytes(HiveFilePath()), before);
+    EXPECT_EQ(RegistryFolderEntries(), QStringList{"HKEY_CURRENT_USER.reg"});
+}
+
+// The same on a real full disk: the hive's folder is a small tmpfs, filled to the last byte.
+TEST_F(SettingsStore, AFullDiskKeepsTheOldHiveWhole) {
+    const QString folder = QFileInfo(HiveFilePath()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray mountPoint = QFile::encodeName(folder);
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "); the write seam covers this";
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    AddComboHistory("first", form->FindText);
+    ASSERT_NO_FATAL_FAILURE(Exit());
+    const QByteArray before = ReadFileBytes(HiveFilePath());
+    ASSERT_TRUE(before.contains("first"));
+    {
+        QFile filler(folder + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {}
+    }
+
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    AddComboHistory(QString(5000, u'n'), form->FindText);
+    BoxAnswerer boxes;
+    form->close();
+    ASSERT_NO_FATAL_FAILURE(Gone());
+    ASSERT_EQ(boxes.seen.size(), 1);
+    EXPECT_EQ(boxes.seen[0].text, "Error writing settings to system registry.");
+    EXPECT_EQ(ReadFileBytes(HiveFilePath()), before);
+    EXPECT_EQ(RegistryFolderEntries(), (QStringList{"HKEY_CURRENT_USER.reg", "filler"}));
+}
+
+TEST_F(SettingsStore, AWindows1252ByteReadsAsThatValueAloneAndIsWrittenBackAsUtf8) {
+    WriteFile(HiveFilePath(),
+              "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Tessavorn\\Scrivelmoor]\n"
+              "\"Fname\"=\"Caf\xe9\"\n"
+              "\"Find0\"=\"caf\xc3\xa9\"\n"
+              "\"LinePrev\"=\" 40\"\n"
+              "\"WinTop\"=\"\"\n");
+    RegResetForTest();
+    BoxAnswerer boxes;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_FALSE(splashArmed) << "no first run: nothing was reset";
+    EXPECT_EQ(App().Fname, QStringLiteral("Caf\u00e9"));
+    EXPECT_EQ(ComboItems(form->FindText), QStringList{QStringLiteral("caf\u00e9")});
+    EXPECT_EQ(App().LinePrev, 40);
+    ASSERT_NO_FATAL_FAILURE(Exit());
+    EXPECT_TRUE(boxes.seen.isEmpty());
+    EXPECT_EQ(RegistryFolderEntries(), QStringList{"HKEY_CURRENT_USER.reg"}) << "nothing was moved aside";
+    EXPECT_TRUE(ReadFileBytes(HiveFilePath()).contains("\"Fname\"=\"Caf\xc3\xa9\""));
+}
+
+constexpr char kUnreadableConfig[] = "SCRIVELMOOR_UNREADABLE_CONFIG";
+
+// A hive the user may not read is no first run: the read error is shown, the defaults hold for
+// the session, and neither the start nor the exit moves or writes the file. Root reads every file,
+// so as root the test runs itself again as another user over a hive of root's.
+TEST_F(SettingsStore, AnUnreadableHiveIsReportedAndLeftAsItIs) {
+    const auto startAndExit = [this] {
+        BoxAnswerer boxes;
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_EQ(boxes.seen.size(), 1);
+        EXPECT_EQ(boxes.seen[0].text, "Error reading settings from system registry.");
+        EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Warning);
+        EXPECT_FALSE(splashArmed);
+        EXPECT_EQ(ComboItems(form->FilterCombo), kDefaultFilters);
+        EXPECT_EQ(App().LinePrev, 100);
+        AddComboHistory("not written", form->FindText);
+        ASSERT_NO_FATAL_FAILURE(Exit());
+        EXPECT_EQ(boxes.seen.size(), 1) << "the exit writes nothing and says nothing";
+    };
+    const QString childConfig = qEnvironmentVariable(kUnreadableConfig);
+    if (!childConfig.isEmpty()) {  // the copy running as the other user
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(childConfig));
+        RegResetForTest();
+        startAndExit();
+        return;
+    }
+
+    const QByteArray hive = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Tessavorn\\Scrivelmoor]\n\"LinePrev\"=\" 40\"\n";
+    if (geteuid() != 0) {
+        WriteFile(HiveFilePath(), hive);
+        ASSERT_EQ(::chmod(QFile::encodeName(HiveFilePath()).constData(), 0), 0);
+        RegResetForTest();
+        startAndExit();
+        ::chmod(QFile::encodeName(HiveFilePath()).constData(), 0600);
+        EXPECT_EQ(ReadFileBytes(HiveFilePath()), hive);
+        EXPECT_EQ(RegistryFolderEntries(), QStringList{"HKEY_CURRENT_USER.reg"});
+        return;
+    }
+    QTemporaryDir config;
+    ASSERT_EQ(::chmod(QFile::encodeName(config.path()).constData(), 0755), 0);
+    const QString file = config.path() + "/Scrivelmoor/registry/HKEY_CURRENT_USER.reg";
+    WriteFile(file, hive);
+    for (const QString& folder : {config.path() + "/Scrivelmoor", config.path() + "/Scrivelmoor/registry"})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);  // writable: only the file refuses
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+    const OtherUserRun run =
+        RunTestAsNobody("SettingsStore.AnUnreadableHiveIsReportedAndLeftAsItIs", {{kUnreadableConfig, config.path()}});
+    if (!run.skip.isEmpty()) GTEST_SKIP() << run.skip.toStdString();
+    EXPECT_TRUE(run.passed) << run.output.constData();
+    EXPECT_EQ(ReadFileBytes(file), hive);
+    EXPECT_EQ(FileMode(file), 0600u);
+    EXPECT_EQ(QDir(QFileInfo(file).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"HKEY_CURRENT_USER.reg"});
 }
 
 }  // namespace

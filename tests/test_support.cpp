@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QWidget>
+#include <QProcess>
+#include <QStandardPaths>
+#include <pwd.h>
 #include <unistd.h>
 
 BoxAnswerer::BoxAnswerer(QList<QMessageBox::StandardButton> answers) : answers_(std::move(answers)) {
@@ -123,4 +126,50 @@ ShellOpenRecorder::~ShellOpenRecorder() {
 RemoveRawPaths::~RemoveRawPaths() {
     for (const QByteArray& p : paths)
         if (::unlink(p.constData()) != 0) ::rmdir(p.constData());
+}
+
+bool NobodyIds(uid_t& uid, gid_t& gid) {
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody) return false;
+    uid = nobody->pw_uid;
+    gid = nobody->pw_gid;
+    return true;
+}
+
+OtherUserRun RunTestAsNobody(const QString& testName, const QList<QPair<QString, QString>>& extra) {
+    OtherUserRun run;
+    uid_t uid;
+    gid_t gid;
+    if (geteuid() != 0) {
+        run.skip = QStringLiteral("needs root to run as another user");
+        return run;
+    }
+    if (!NobodyIds(uid, gid)) {
+        run.skip = QStringLiteral("no user \"nobody\" on this system");
+        return run;
+    }
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString filter = QStringLiteral("--gtest_filter=") + testName;
+    QStringList command;
+    if (const QString setpriv = QStandardPaths::findExecutable("setpriv"); !setpriv.isEmpty())
+        command = {
+            setpriv, QString("--reuid=%1").arg(uid), QString("--regid=%1").arg(gid), "--clear-groups", program, filter};
+    else if (const QString runuser = QStandardPaths::findExecutable("runuser"); !runuser.isEmpty())
+        command = {runuser, "-u", "nobody", "--", program, filter};
+    if (command.isEmpty()) {
+        run.skip = QStringLiteral("neither setpriv nor runuser is installed");
+        return run;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : extra) env.insert(name, value);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(command.first(), command.mid(1));
+    const bool finished = child.waitForFinished(120000);
+    run.output = child.readAll();
+    run.passed = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+                 run.output.contains("[  PASSED  ] 1 test");
+    return run;
 }

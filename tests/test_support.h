@@ -2,6 +2,7 @@
 #include "platform/message_box.h"
 #include "platform/ui_sink.h"
 #include <QList>
+#include <QPair>
 #include <QMessageBox>
 #include <QString>
 #include <QTemporaryDir>
@@ -99,6 +100,19 @@ mode_t FileMode(const QString& path);
 
 // The texts of a drop-down box's list, in order.
 QStringList ComboItems(const QComboBox* box);
+
+// Runs one test of this test program again as the user "nobody" (setpriv, else runuser), with the
+// environment plus `extra` and Qt's offscreen platform. Root is refused by no permission, so a
+// test of what another user may not do starts itself this way; the copy knows it is the one by a
+// variable of `extra`. `skip` says why it could not run (not root, no such user, no tool).
+struct OtherUserRun {
+    QString skip;
+    bool passed = false;
+    QByteArray output;
+};
+OtherUserRun RunTestAsNobody(const QString& testName, const QList<QPair<QString, QString>>& extra);
+// The user and group ids of "nobody"; false when there is no such user.
+bool NobodyIds(uid_t& uid, gid_t& gid);
 
 // A test over its own temporary folder; P names a path in it.
 class TempFolderTest : public ::testing::Test {

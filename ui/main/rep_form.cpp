@@ -8,6 +8,7 @@
 #include "platform/control_geometry.h"
 #include "platform/window_font.h"
 #include "platform/events.h"
+#include "platform/file_functions.h"
 #include "platform/folder_dialog.h"
 #include "platform/image_list.h"
 #include "platform/message_box.h"
@@ -362,9 +363,11 @@ void RepForm::Form_Load() {
 }
 
 void RepForm::LoadIntroText() {
-    QFile file(ProgramFolder() + QStringLiteral("/intro.rtf"));
-    if (!file.open(QIODevice::ReadOnly)) return;
-    RTB1->LoadRtf(file.readAll());
+    // Read like every other file of the program's: without blocking, a regular file only and
+    // within a bound, so a FIFO or a device in its place neither hangs the start nor fills memory.
+    constexpr qsizetype kMaxIntroSize = 16 * 1024 * 1024;
+    const FileBytes file = ReadRegularFile(ProgramFolder() + QStringLiteral("/intro.rtf"), kMaxIntroSize);
+    if (file.fault == FileBytes::Fault::None) RTB1->LoadRtf(file.bytes);
 }
 
 void RepForm::SetUpResultColumns() {

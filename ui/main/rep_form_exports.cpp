@@ -35,8 +35,9 @@ void RepForm::mExportMatch_Click() {
         SaveAsDialog(QStringLiteral("CSV files (*.csv)|*.csv|All files (*.*)|*.*"), QStringLiteral("txt"), this);
     if (path.isEmpty()) return;
     try {
-        // Written in one step: a failed export leaves an existing file as it was.
-        RewriteFileAtomically(path, EncodeProgramText(MatchListText(ListView1)));
+        // Written by the program's rewrite rules: a failed export leaves an existing file as it
+        // was, and a file the user may not write is refused.
+        WriteProgramFile(path, EncodeProgramText(MatchListText(ListView1)));
     } catch (...) {
         MsgBox(QStringLiteral("Error exporting log file!"), MsgIcon::Exclamation);
         return;

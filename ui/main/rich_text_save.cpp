@@ -11,7 +11,7 @@ bool IsRtfFileName(const QString& path) {
 
 bool SaveRichTextFile(const RichTextBox& box, const QString& path) {
     try {
-        RewriteFileAtomically(path, IsRtfFileName(path) ? box.SaveRtf() : EncodeProgramText(box.Text()));
+        WriteProgramFile(path, IsRtfFileName(path) ? box.SaveRtf() : EncodeProgramText(box.Text()));
         return true;
     } catch (const std::exception& e) {
         QString reason = ErrorDescription(e);

@@ -7,7 +7,8 @@ class RichTextBox;
 // RTF, any other (Report.RTF included) as plain text.
 bool IsRtfFileName(const QString& path);
 
-// Saves the box's whole content to `path`, as RTF or as UTF-8 plain text by the name, replacing
-// the file in one step so that a failed save leaves the old file whole. A failure shows a
+// Saves the box's whole content to `path`, as RTF or as UTF-8 plain text by the name, by the
+// program's rewrite rules (WriteProgramFile): a failed save leaves the old file whole, and a file
+// the user may not write is refused. A failure shows a
 // message naming the file and the system's reason; the box keeps its text. True when saved.
 bool SaveRichTextFile(const RichTextBox& box, const QString& path);

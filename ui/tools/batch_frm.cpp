@@ -198,8 +198,8 @@ void BatchFrm::LoadLibraryList() {
         LibraryCombo->addItems(LibNames);
         LibraryCombo->setCurrentIndex(-1);
         if (!library->Unlisted.isEmpty()) MsgBox(UnlistedEntriesNotice(), MsgIcon::Exclamation);
-    } catch (const std::exception&) {
-        MsgBox(QStringLiteral("Error loading regular expression library."), MsgIcon::Exclamation);
+    } catch (const std::exception& e) {
+        MsgBox(LibraryLoadFailure(e), MsgIcon::Exclamation);
     }
 }
 

@@ -7,8 +7,6 @@
 #include <QFile>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -20,27 +18,32 @@ const QChar kCr = QLatin1Char('\r');
     throw VbError(number, QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(std::strerror(err)), path));
 }
 
-// The whole file; a FIFO or device put in its place is refused rather than read.
+// The whole file, up to the bound; a FIFO or device put in its place is refused rather than read.
 QByteArray ReadBytes(const QString& path) {
-    FileBytes file = ReadRegularFile(path);
+    FileBytes file = ReadRegularFile(path, kMaxProgramListFileSize);
     if (file.fault == FileBytes::Fault::NotRegular)
         throw VbError(VbErr::PathFileAccess, QStringLiteral("Not a regular file (%1)").arg(path));
+    if (file.fault == FileBytes::Fault::TooLarge) throw ListFileTooLarge(path);
     if (file.fault != FileBytes::Fault::None) FailWith(file.error, path);
     return std::move(file.bytes);
 }
 
-QString ReadText(const QString& path) {
-    return DecodeProgramText(ReadBytes(path));
+// The file's lines by the reading rule.
+QStringList ReadLines(const QString& path) {
+    return SplitFileLines(ReadBytes(path));
 }
 
-// Writes the whole text in one step. A file the user may not write is refused as on Windows, where
-// such a file cannot be opened for writing; a rename would otherwise replace it.
+// Writes the whole file by the rewrite rules of the program's files; a file the user may not
+// write is refused.
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    const SaveResult result = SaveProgramFile(path, bytes);
+    if (result.outcome == SaveResult::Outcome::Saved) return;
+    if (result.outcome == SaveResult::Outcome::Failed && result.keptCopy.isEmpty()) FailWith(result.error, path);
+    throw VbError(VbErr::PathFileAccess, ProgramFileFailure(path, result));
+}
+
 void WriteText(const QString& path, const QString& text) {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st;
-    if (::stat(name.constData(), &st) == 0 && (IsReadOnly(path) || ::access(name.constData(), W_OK) != 0))
-        throw VbError(VbErr::PermissionDenied, QStringLiteral("Permission denied (%1)").arg(path));
-    RewriteFileAtomically(path, EncodeProgramText(text));
+    WriteBytes(path, EncodeProgramText(text));
 }
 
 bool IsBlanksOnly(const QString& line) {
@@ -59,18 +62,26 @@ QString BatchJobsFilePath() {
     return ProgramFolder() + QStringLiteral("/BatchJobs.txt");
 }
 
-QStringList SplitFileLines(const QString& text) {
+QStringList SplitFileLines(QByteArrayView bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
     QStringList lines;
     qsizetype start = 0;
-    const qsizetype n = text.size();
+    const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n; ++i) {
-        if (text.at(i) != kCr) continue;
-        lines.append(text.mid(start, i - start));
-        if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) ++i;
+        const char c = bytes.at(i);
+        if (c != '\r' && c != '\n') continue;
+        lines.append(DecodeUtf8OrAnsi(bytes.sliced(start, i - start)));
+        if (c == '\r' && i + 1 < n && bytes.at(i + 1) == '\n') ++i;
         start = i + 1;
     }
-    if (start < n) lines.append(text.mid(start));
+    if (start < n) lines.append(DecodeUtf8OrAnsi(bytes.sliced(start)));
     return lines;
+}
+
+QString TooLargeNotice(const QString& path) {
+    return QStringLiteral("%1 is larger than %2 MiB, more than the program ever writes there; it was not read.")
+        .arg(path)
+        .arg(kMaxProgramListFileSize / (1024 * 1024));
 }
 
 QString JoinFileLines(const QStringList& lines) {
@@ -93,6 +104,12 @@ QString LibraryLine(const LibraryEntry& entry) {
     return entry.Name + kTab + entry.Pattern + kTab + entry.Replacement;
 }
 
+QString LibraryLoadFailure(const std::exception& e) {
+    QString text = QStringLiteral("Error loading regular expression library.");
+    if (dynamic_cast<const ListFileTooLarge*>(&e)) text += QStringLiteral("\n\n") + ErrorDescription(e);
+    return text;
+}
+
 QString UnlistedEntriesNotice() {
     return QStringLiteral(
                "The library holds more than %1 entries. Only the first %1 are listed; the others stay in "
@@ -110,7 +127,7 @@ QString UnlistedJobsNotice() {
 std::optional<LoadedLibrary> ReadLibraryFile(const QString& path) {
     if (!FileExists(path)) return std::nullopt;
     LoadedLibrary library;
-    for (const QString& line : SplitFileLines(ReadText(path))) {
+    for (const QString& line : ReadLines(path)) {
         std::optional<LibraryEntry> entry = ParseLibraryLine(line);
         if (!entry) continue;
         (library.Entries.size() < kMaxLibraryEntries ? library.Entries : library.Unlisted).append(*entry);
@@ -119,10 +136,10 @@ std::optional<LoadedLibrary> ReadLibraryFile(const QString& path) {
 }
 
 void AppendLibraryEntry(const QString& path, const LibraryEntry& entry) {
-    QString text = FileExists(path) ? ReadText(path) : QString();
-    if (!text.isEmpty() && !text.endsWith(kCr) && !text.endsWith(QStringLiteral("\r\n")))
-        text += QStringLiteral("\r\n");
-    WriteText(path, text + JoinFileLines({LibraryLine(entry)}));
+    // The lines already there keep their bytes, whatever their encoding.
+    QByteArray bytes = FileExists(path) ? ReadBytes(path) : QByteArray();
+    if (!bytes.isEmpty() && !bytes.endsWith('\r') && !bytes.endsWith('\n')) bytes += "\r\n";
+    WriteBytes(path, bytes + EncodeProgramText(JoinFileLines({LibraryLine(entry)})));
 }
 
 void RewriteLibraryFile(const QString& path, const QList<LibraryEntry>& entries) {
@@ -151,7 +168,7 @@ QString BatchJobLine(const QString& name, const QStringList& entries) {
 std::optional<QStringList> ReadBatchJobLines(const QString& path) {
     if (!FileExists(path)) return std::nullopt;
     QStringList jobs;
-    for (const QString& line : SplitFileLines(ReadText(path)))
+    for (const QString& line : ReadLines(path))
         if (!IsBlanksOnly(line)) jobs.append(line);
     return jobs;
 }
@@ -163,7 +180,7 @@ bool WriteBatchJobFile(const QString& path, const QString& name, const QStringLi
     bool append = !deleteJob;
     QStringList kept;
     if (FileExists(path)) {
-        for (QString line : SplitFileLines(ReadText(path))) {
+        for (QString line : ReadLines(path)) {
             if (line.isEmpty()) continue;
             if (BatchJobName(line).toLower() == key) {
                 append = false;

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/vb_error.h"
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -8,11 +10,14 @@
 // The two text files of the tool windows, without any widget:
 //   "RegEx.txt": one library entry a line, name TAB pattern TAB replacement;
 //   "BatchJobs.txt": one batch job a line, name then TAB and an entry name for each entry.
-// Both are read and written whole. A line ends at CR LF or at a lone CR; a lone LF is an
-// ordinary character; a last line without a line end counts like any other. Lines are written
-// with CR LF, as UTF-8 without a byte-order mark, and every rewrite replaces the file in one step
-// (a temporary file renamed over it, the permission bits kept), so a failed write leaves the
-// file as it was. Failures throw VbError.
+// Both are read and written whole, and read only up to kMaxProgramListFileSize bytes. A line ends
+// at CR LF, at a lone CR or at a lone LF (the program writes none in a field, so its own files
+// read alike); a last line without a line end counts like any other. Each line is decoded on its
+// own: UTF-8 when its bytes are valid UTF-8, else Windows-1252, so a hand-edited file may mix
+// both and a rewrite gives every valid UTF-8 line back byte for byte. Lines are written with
+// CR LF, as UTF-8 without a byte-order mark, by SaveProgramFile: a failed write leaves the file
+// as it was, a hard-linked file is rewritten in place, and a file the user may not write is
+// refused. Failures throw VbError.
 
 // A named find/replace pair of the expression library.
 struct LibraryEntry {
@@ -28,8 +33,20 @@ constexpr int kMaxLibraryEntries = 32767;
 QString LibraryFilePath();
 QString BatchJobsFilePath();
 
-// The file's text cut into lines by the rule above.
-QStringList SplitFileLines(const QString& text);
+// A file larger than this is no list the program wrote; reading it would take minutes.
+constexpr qsizetype kMaxProgramListFileSize = 32 * 1024 * 1024;
+
+// The file's bytes cut into lines and decoded by the rules above (a leading byte-order mark is
+// dropped).
+QStringList SplitFileLines(QByteArrayView bytes);
+// The reason given when a file is over the bound.
+QString TooLargeNotice(const QString& path);
+// What a read of either file throws for a file over the bound.
+struct ListFileTooLarge : VbError {
+    explicit ListFileTooLarge(const QString& path) : VbError(VbErr::PathFileAccess, TooLargeNotice(path)) {}
+};
+// The message of a failed library load: the fixed text, and for a file over the bound its reason.
+QString LibraryLoadFailure(const std::exception& e);
 // The lines joined, each ending in CR LF.
 QString JoinFileLines(const QStringList& lines);
 

@@ -141,8 +141,8 @@ void RegExLibFrm::LoadExpressionLibrary() {
         RegExList->addItems(names);
         unlisted_ = library->Unlisted;
         if (!unlisted_.isEmpty()) MsgBox(UnlistedEntriesNotice(), MsgIcon::Exclamation);
-    } catch (const std::exception&) {
-        MsgBox(QStringLiteral("Error loading regular expression library."), MsgIcon::Exclamation);
+    } catch (const std::exception& e) {
+        MsgBox(LibraryLoadFailure(e), MsgIcon::Exclamation);
     }
 }
 
