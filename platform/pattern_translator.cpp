@@ -506,7 +506,7 @@ private:
             out_.markers.push_back(std::move(around));
             if (!g.name.isEmpty()) named_.insert({g.name, out_.userGroups});
         }
-        renumbered_ = std::any_of(groups_.begin(), groups_.end(), [](const Group& g) { return g.marker != 0; });
+        renumbered_ = out_.pcreGroups != out_.userGroups;  // else PCRE2's numbers are the user's
     }
 
     void Emit(QStringView text, qsizetype from) {
