@@ -552,6 +552,16 @@ TEST(RegExpConformance, EmptyIterationsFollowEcmaScriptInEveryCountedRepeat) {
         {u"([ab]|){1,3}"_s, None, u"ba"_s, {{0, u"ba"_s}, {2, u""_s}}, u"[$1]"_s, u"[a][]"_s},
         {u"(?:([ab])|){1,3}"_s, None, u"ba"_s, {{0, u"ba"_s}, {2, u""_s}}, u"[$1]"_s, u"[a][]"_s},
         {u"(a?){0,3}b"_s, None, u"aab"_s, {{0, u"aab"_s}}, u"[$1]"_s, u"[a]"_s},
+        // Where the group's first way is empty, ECMAScript spends the count on that iteration.
+        {u"(|a){2,3}"_s,
+         None,
+         u"aaaa"_s,
+         {{0, u"a"_s}, {1, u"a"_s}, {2, u"a"_s}, {3, u"a"_s}, {4, u""_s}},
+         u"[$1]"_s,
+         u"[a][a][a][a][]"_s},
+        {u"(\\w??|){1,3}"_s, None, u"ab"_s, {{0, u"ab"_s}, {2, u""_s}}, u"[$1]"_s, u"[b][]"_s},
+        {u"(|a){1,2}"_s, None, u"aa"_s, {{0, u"a"_s}, {1, u"a"_s}, {2, u""_s}}, u"[$1]"_s, u"[a][a][]"_s},
+        {u"(?:(a)|b|){1,2}"_s, Caseless, u"AbA"_s, {{0, u"Ab"_s}, {2, u"A"_s}, {3, u""_s}}, u"[$1]"_s, u"[][A][]"_s},
         // A backreference inside its own group is empty, however it is repeated.
         {u"(z\\1{0,20}){0,5}\\b"_s,
          None,
