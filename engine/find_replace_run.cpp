@@ -64,7 +64,9 @@ bool FindReplaceRun::PrepareAndCheck() {
         QString& rep = reps_[i];
         if (!in.regexMode) {
             find = EscapeRegexChars(find);
-            if (in.wholeWords) find = QStringLiteral("\\b") + find + QStringLiteral("\\b");
+            // An empty find text stays empty, which never counts a hit; "\b\b" would hit at every
+            // word's edges.
+            if (in.wholeWords && !find.isEmpty()) find = QStringLiteral("\\b") + find + QStringLiteral("\\b");
             // Literal mode inserts the replacement as typed: "$" substitutes nothing.
             engineReps_.append(LiteralReplacement(rep));
         } else {

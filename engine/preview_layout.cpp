@@ -114,8 +114,9 @@ QStringView ClipToLine(QStringView Text, bool FromEnd) {
 bool LayOutHits(QStringView text, const std::vector<MatchSpan>& hits, int64_t first, int64_t last,
                 const PreviewLayout& layout, PieceSink& sink) {
     const LineBreak seq = LineBreakOf(text);
-    const int32_t endPrev = layout.endPrev;
-    const int32_t midPrev = layout.midPrev;
+    // A negative setting shows no context, as 0 does; the setting itself stays as the user typed it.
+    const int32_t endPrev = std::max(0, layout.endPrev);
+    const int32_t midPrev = std::max(0, layout.midPrev);
     int64_t lastLine = 0;
     qsizetype prevEnd = 0;    // just after the previous hit
     qsizetype countedTo = 0;  // the line breaks before this position are counted in `breaks`

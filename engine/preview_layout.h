@@ -16,7 +16,7 @@ enum class PieceLook : uint8_t { Header, LineNumber, Plain, GapMarker, Match };
 // The preview settings the layout reads.
 struct PreviewLayout {
     int32_t endPrev = 0;       // characters shown before the first and after the last hit of a line
-    int32_t midPrev = 0;       // the longest gap between two hits of a line shown whole
+    int32_t midPrev = 0;       // the longest gap between two hits of a line shown whole (below 0: 0)
     bool lineNumbers = false;  // each line starts with its number
 };
 
@@ -36,8 +36,8 @@ QStringView ClipToLine(QStringView Text, bool FromEnd);
 // Lays out hits first..last (numbered from 1; `hits` holds hit `first` at index 0) of `text`,
 // then the tail of the last hit's line and a blank line. Line numbers are the line breaks before
 // each hit (CR LF where the text holds one, else CR where it holds one, else LF), plus one.
-// False when the sink abandoned it. A hit number below 1 or a negative setting fails with
-// VbError 5.
+// False when the sink abandoned it. A negative setting counts as 0; a hit number below 1 fails
+// with VbError 5.
 bool LayOutHits(QStringView text, const std::vector<MatchSpan>& hits, int64_t first, int64_t last,
                 const PreviewLayout& layout, PieceSink& sink);
 

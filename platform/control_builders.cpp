@@ -30,6 +30,8 @@ QComboBox* PlaceEditableCombo(QWidget* parent, const char* name, double left, do
     auto* combo = PlaceControl<QComboBox>(parent, name, left, top, width, height);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
+    // No completion: what is typed stays as typed, also beside a history entry that differs in case.
+    combo->setCompleter(nullptr);
     return combo;
 }
 
@@ -113,10 +115,15 @@ void WidenLeftToCaption(QLabel* label) {
 }
 
 void ChainTabOrder(const QList<QWidget*>& order) {
+    QWidget* first = nullptr;
     QWidget* previous = nullptr;
     for (QWidget* w : order) {
         if (w->focusPolicy() == Qt::NoFocus) continue;
         if (previous) QWidget::setTabOrder(previous, w);
+        else first = w;
         previous = w;
     }
+    // The window opens with the focus on the first control of its order, not on the first one
+    // created.
+    if (first) first->setFocus(Qt::OtherFocusReason);
 }

@@ -26,7 +26,7 @@ QLabel* PlaceLabel(QWidget* parent, const char* name, const QString& caption, do
 QCheckBox* PlaceCheckBox(QWidget* parent, const char* name, const QString& caption, double left, double top,
                          double width, double height);
 
-// A drop-down box the user can type in; typing adds nothing to its list.
+// A drop-down box the user can type in; typing adds nothing to its list and completes nothing.
 QComboBox* PlaceEditableCombo(QWidget* parent, const char* name, double left, double top, double width, double height);
 
 // A bordered, sunken picture box that holds other controls.
@@ -62,6 +62,7 @@ void SizeLabelToCaption(QLabel* label);
 void WidenLeftToCaption(QLabel* label);
 
 // Focus moves through the controls in this order; controls that take no focus are passed over.
+// The first control that takes the focus has it when the window opens.
 void ChainTabOrder(const QList<QWidget*>& order);
 
 #include "platform/control_geometry.h"

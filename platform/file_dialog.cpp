@@ -77,10 +77,15 @@ QStringList ConvertFilter(const QString& filter) {
         for (QString& p : patterns) p = p.trimmed();
         patterns.removeAll(QString());
         if (patterns.isEmpty()) continue;
-        // A description that already ends in its patterns, as in "Text files (*.txt)", stays as it is.
+        const QString given = u'(' + patterns.join(u' ') + u')';
+        // "*.*" means every file, also one whose name has no dot, as "*" does here.
+        for (QString& p : patterns)
+            if (p == QLatin1String("*.*")) p = QStringLiteral("*");
         const QString list = u'(' + patterns.join(u' ') + u')';
+        // A description that already ends in its patterns, as in "Text files (*.txt)", keeps its
+        // words and shows the patterns the dialog uses.
         const QString& description = parts[i];
-        if (description.endsWith(list)) filters << description;
+        if (description.endsWith(given)) filters << description.chopped(given.size()) + list;
         else filters << (description.isEmpty() ? list : description + u' ' + list);
     }
     return filters;

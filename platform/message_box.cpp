@@ -11,6 +11,10 @@ void SetMessagesUnattended(bool on) {
     g_unattended = on;
 }
 
+bool MessagesUnattended() {
+    return g_unattended;
+}
+
 MsgResult MsgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) {
     if (g_unattended) {
         QString shown = text;
@@ -22,6 +26,8 @@ MsgResult MsgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QS
     QMessageBox box;
     box.setObjectName(QStringLiteral("MsgBox"));
     box.setWindowTitle(title);
+    // The text often holds what the user typed or named: it is shown as it is, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (icon) {
     case MsgIcon::None:

@@ -346,6 +346,27 @@ TEST_F(BatchWindow, PickingAnotherJobWithUnsavedEdits) {
     EXPECT_EQ(boxes[0].icon, QMessageBox::Question);
 }
 
+// A job line that holds no entries shows an empty list, so neither Use nor Save can take the
+// entries of the job shown before.
+TEST_F(BatchWindow, AJobWithoutEntriesShowsAnEmptyList) {
+    WriteFile(LibPath(), "A\tp\r\nB\tq\r\n");
+    WriteFile(JobsPath(), "Tidy\tA\tB\r\nBare\r\n");
+    const QList<SeenBox> boxes = Open([](BatchFrm* b) {
+        Pick(b->BatchJobsCombo, 0);
+        EXPECT_EQ(Entries(b), (QStringList{"A", "B"}));
+        Pick(b->BatchJobsCombo, 1);
+        EXPECT_EQ(b->CurrentJob, 1);
+        EXPECT_TRUE(Entries(b).isEmpty());
+        EXPECT_EQ(States(b), "00000011");
+        Click(b->usebtn);  // disabled: queues nothing
+        EXPECT_TRUE(b->isVisible());
+        Click(b->CloseBtn);
+    });
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(form->BatchLbl->isHidden());
+    EXPECT_EQ(ReadFileBytes(JobsPath()), "Tidy\tA\tB\r\nBare\r\n");
+}
+
 TEST_F(BatchWindow, ButtonStatesAfterEachCommand) {
     WriteFile(LibPath(), "A\tp\r\nB\tq\r\nC\tr\r\n");
     WriteFile(JobsPath(), "Tidy\tA\tB\tC\r\nOther\tA\r\n");

@@ -49,7 +49,7 @@ TEST_F(Exports, MatchListIsAHeaderAndOneLinePerRowInUtf8WithCrLf) {
     const QList<SeenBox> boxes = Trigger(form->mExportMatch);
     ASSERT_EQ(dialog.asked.size(), 1);
     EXPECT_EQ(dialog.asked[0].kind, DialogRequest::Kind::Save);
-    EXPECT_EQ(dialog.asked[0].nameFilters, QStringList({"CSV files (*.csv)", "All files (*.*)"}));
+    EXPECT_EQ(dialog.asked[0].nameFilters, QStringList({"CSV files (*.csv)", "All files (*)"}));
     EXPECT_EQ(dialog.asked[0].defaultSuffix, "txt");
     EXPECT_EQ(dialog.asked[0].startFolder, QDir::homePath());
     ASSERT_EQ(boxes.size(), 1);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -77,6 +78,9 @@ TEST(FileDialog, ConvertsFiltersToQtNameFilters) {
         {"Web files|*.htm;*.html; *.css", {"Web files (*.htm *.html *.css)"}},
         {"Applications (*)|*", {"Applications (*)"}},
         {"Text (*.txt)|*.txt;*.text", {"Text (*.txt) (*.txt *.text)"}},
+        {"All Files (*.*)|*.*", {"All Files (*)"}},
+        {"Every file|*.*", {"Every file (*)"}},
+        {"Mixed (*.txt *.*)|*.txt;*.*", {"Mixed (*.txt *)"}},
         {"Lonely description", {}},
         {"", {}},
     };
@@ -130,6 +134,33 @@ TEST(FileDialog, PipeAndNulSeparatedFiltersGiveTheSameDialog) {
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen[0], seen[1]);
     EXPECT_EQ(seen[0], ConvertFilter(kRtfFilter));
+}
+
+// "All Files (*.*)" lists every file, also one whose name has no dot.
+TEST(FileDialog, AllFilesListsNamesWithoutADot) {
+    WriteFile(Home() + "/listing/README", "x");
+    WriteFile(Home() + "/listing/a.txt", "x");
+    // The names the dialog's list shows for its current folder, once it has read the folder.
+    const auto listed = [](QFileDialog* d) {
+        auto* view = d->findChild<QListView*>("listView");
+        QStringList names;
+        if (!view) return names;
+        WaitUntil([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 2000);
+        for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
+            names << view->model()->index(r, 0, view->rootIndex()).data().toString();
+        names.sort();
+        return names;
+    };
+    DialogDriver driver({[&](QFileDialog* d) {
+                             EXPECT_EQ(listed(d), QStringList{"a.txt"});
+                             d->selectNameFilter("All Files (*)");
+                             EXPECT_EQ(d->selectedNameFilter(), "All Files (*)");
+                             EXPECT_TRUE(WaitUntil([&] { return listed(d).size() == 2; }, 2000));
+                             EXPECT_EQ(listed(d), QStringList({"README", "a.txt"}));
+                         },
+                         Choose(Home() + "/listing/README")});
+    EXPECT_EQ(OpenFileDialog("Text Files (*.txt)|*.txt|All Files (*.*)|*.*", "", Home() + "/listing", 0, nullptr),
+              Home() + "/listing/README");
 }
 
 TEST(FileDialog, OpenDialogStartsInTheFolderOfAFileGivenAsStart) {

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -53,10 +54,15 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    static void Type(QLineEdit* box, const QString& text) {
-        box->selectAll();
-        if (text.isEmpty()) QTest::keyClick(box, Qt::Key_Delete);
-        else QTest::keyClicks(box, text);
+    // Clicks into the box and types `text` over what it holds, key by key, where a user's keys
+    // arrive.
+    static void Type(QWidget* box, const QString& text) {
+        ClickToFocus(box);
+        ReplaceTextAtFocus(text);
+    }
+    static QString TextOf(const QWidget* box) {
+        if (const auto* combo = qobject_cast<const QComboBox*>(box)) return combo->currentText();
+        return static_cast<const QLineEdit*>(box)->text();
     }
 };
 
@@ -95,8 +101,8 @@ TEST_F(OptionsTest, OpensFromTheSettingsWithApplyDisabled) {
         [&] { QTest::keyClicks(o->HppTxt, "1"); },
         [&] { QTest::keyClicks(o->EndPrevTxt, "1"); },
         [&] { QTest::keyClicks(o->BetPrevTxt, "1"); },
-        [&] { QTest::keyClicks(o->Combo1->lineEdit(), "x"); },
-        [&] { QTest::keyClicks(o->Combo2->lineEdit(), "1"); },
+        [&] { Type(o->Combo1, "x"); },
+        [&] { Type(o->Combo2, "1"); },
         [&] { o->Combo2->activated(3); },
         [&] { o->Combo1->activated(0); },
     };
@@ -168,11 +174,19 @@ TEST_F(OptionsTest, FontListIsBuiltOnceWithEveryFamilyOnce) {
     ASSERT_FALSE(fonts.isEmpty());
     EXPECT_FALSE(fonts.contains(QString()));
     EXPECT_EQ(QSet<QString>(fonts.begin(), fonts.end()).size(), fonts.size());
-    EXPECT_EQ(QSet<QString>(fonts.begin(), fonts.end()), [] {
-        QSet<QString> all;
-        for (const QString& f : QFontDatabase::families()) all.insert(f);
-        return all;
-    }());
+    // Each family once, by its own name: no foundry suffix such as " [urw]", and a name the font
+    // system finds as it is.
+    QSet<QString> expected;
+    for (QString f : QFontDatabase::families()) expected.insert(f.left(f.indexOf(" [")));
+    EXPECT_EQ(QSet<QString>(fonts.begin(), fonts.end()), expected);
+    for (const QString& f : fonts) {
+        EXPECT_FALSE(f.contains('[')) << f.toStdString();
+        // Resolved to itself, to one of its foundries' faces, or (an alias such as "Monospace")
+        // to another listed family.
+        QString resolved = QFontInfo(QFont(f)).family();
+        resolved = resolved.left(resolved.indexOf(" ["));
+        EXPECT_TRUE(fonts.contains(resolved)) << f.toStdString() << " resolves to " << resolved.toStdString();
+    }
     EXPECT_EQ(o->Combo1->count(), fonts.size());
     QTest::mouseClick(o->CmdCancel, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -187,44 +201,105 @@ TEST_F(OptionsTest, FontListIsBuiltOnceWithEveryFamilyOnce) {
 TEST_F(OptionsTest, NumberBoxesAreNormalisedAsTyped) {
     frmOptions* o = Open();
     struct Case {
-        QLineEdit* box;
+        QWidget* box;
         bool pasted;  // set whole, else typed key by key
         const char* text;
         const char* shown;
     };
-    QLineEdit* size = o->Combo2->lineEdit();
+    QComboBox* size = o->Combo2;
     const Case cases[] = {
         {o->HppTxt, false, "0", "1"},
         {o->HppTxt, false, "", "1"},
         {o->HppTxt, false, "12abc", "12"},
         {o->HppTxt, true, "007", "7"},
         {o->HppTxt, true, "0.5", "1"},
+        {o->HppTxt, false, "-", "-"},
         {o->EndPrevTxt, false, "", "0"},
         {o->EndPrevTxt, false, "0", "0"},
         {o->EndPrevTxt, true, "-5", "-5"},
+        {o->EndPrevTxt, false, "-5", "-5"},
+        {o->EndPrevTxt, false, "-", "-"},
+        {o->EndPrevTxt, false, "+", "+"},
+        {o->EndPrevTxt, true, " - ", " - "},
+        {o->EndPrevTxt, false, "-.", "-."},
+        {o->EndPrevTxt, false, "-x", "0"},
         {o->BetPrevTxt, true, "1.50", "1.5"},
         {o->BetPrevTxt, true, "x", "0"},
         {o->BetPrevTxt, true, " +2.5e1 chars", "25"},
         {o->BetPrevTxt, false, "1.5", "15"},
+        {o->BetPrevTxt, false, ".5", "0.5"},  // "." is kept, then ".5" is normalised
         {size, false, "7x", "7"},
         {size, false, "", "10"},
         {size, false, "0", "10"},
         {size, false, "1 2", "12"},
+        {size, false, "3", "3"},  // no completion to "30"
+        {size, false, ".", "."},
         {size, true, "-3", "10"},
     };
     for (const Case& c : cases) {
-        if (c.pasted) c.box->setText(c.text);
-        else Type(c.box, c.text);
-        EXPECT_EQ(c.box->text(), c.shown) << c.text;
+        if (c.pasted) {
+            if (auto* combo = qobject_cast<QComboBox*>(c.box)) combo->setEditText(c.text);
+            else static_cast<QLineEdit*>(c.box)->setText(c.text);
+        } else {
+            Type(c.box, c.text);
+        }
+        EXPECT_EQ(TextOf(c.box), c.shown) << c.box->objectName().toStdString() << " " << c.text;
     }
     // The caret keeps its place from the end, so typing goes on: "5", then "-" before it.
     Type(o->EndPrevTxt, "5");
-    QTest::keyClick(o->EndPrevTxt, Qt::Key_Home);
-    QTest::keyClicks(o->EndPrevTxt, "-");
+    KeyAtFocus(Qt::Key_Home);
+    TypeAtFocus("-");
     EXPECT_EQ(o->EndPrevTxt->text(), "-5");
     // The font name is not normalised.
     o->Combo1->setEditText("12x");
     EXPECT_EQ(o->Combo1->currentText(), "12x");
+}
+
+// A box left holding only a sign or a point stores 0 under its rule.
+TEST_F(OptionsTest, ApplyTakesAnUnfinishedNumberAsZero) {
+    frmOptions* o = Open();
+    Type(o->HppTxt, "-");
+    Type(o->EndPrevTxt, "+");
+    Type(o->BetPrevTxt, ".");
+    Type(o->Combo2, "-.");
+    QTest::mouseClick(o->CmdApply, Qt::LeftButton);
+    const AppState& s = App();
+    EXPECT_EQ(s.LinePrev, 1);
+    EXPECT_EQ(s.EndPrev, 0);
+    EXPECT_EQ(s.MidPrev, 0);
+    EXPECT_EQ(s.Fsize, 10);
+    EXPECT_EQ(o->HppTxt->text(), "1");
+    EXPECT_EQ(o->Combo2->currentText(), "10");
+}
+
+// Typing in the font boxes completes nothing: a list entry that the typed text begins, or that
+// differs from it only in case, leaves the text as typed.
+TEST_F(OptionsTest, FontBoxesKeepWhatIsTyped) {
+    frmOptions* o = Open();
+    const QString family = o->Combo1->itemText(0);
+    ASSERT_FALSE(family.isEmpty());
+    struct Case {
+        QComboBox* box;
+        QString typed;
+        int32_t AppState::*setting;  // the number setting Apply stores, if any
+    };
+    const Case cases[] = {
+        {o->Combo1, family.left(1), nullptr},
+        {o->Combo1, family.toLower() == family ? family.toUpper() : family.toLower(), nullptr},
+        {o->Combo2, "3", &AppState::Fsize},
+        {o->Combo2, "1", &AppState::Fsize},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        Type(c.box, c.typed);
+        EXPECT_EQ(c.box->currentText(), c.typed);
+        QTest::mouseClick(o->CmdApply, Qt::LeftButton);
+        if (c.setting) {
+            EXPECT_EQ(App().*c.setting, c.typed.toInt());
+        } else {
+            EXPECT_EQ(App().Fname, c.typed);
+        }
+    }
 }
 
 TEST_F(OptionsTest, ApplyStoresRoundedNumbersInOrder) {

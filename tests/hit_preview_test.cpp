@@ -402,9 +402,6 @@ TEST_F(HitPreviewTest, FailedDrawingShowsUnableToShowFile) {
     const QString path = P("a.txt");
     const Case cases[] = {
         {"pattern that does not compile", 25, 50, 1, "(", ""},
-        {"negative EndPrev", -1, 50, 1, "cat", " Results 1-2: " + path},
-        {"MidPrev of -2 with two hits on a line", 25, -2, 1, "cat", " Results 1-2: " + path},
-        {"page start below 1", 25, 50, 0, "cat", " Results 0-2: " + path, true},
     };
     QTreeWidgetItem* row = AddRow("a.txt", "a cat and a cat\n", 2);
     form->ListView1->setCurrentItem(row);
@@ -420,6 +417,72 @@ TEST_F(HitPreviewTest, FailedDrawingShowsUnableToShowFile) {
         EXPECT_EQ(Caption(), c.caption) << c.name;
         EXPECT_EQ(form->LineBackButton->isEnabled(), c.back) << c.name;
     }
+}
+
+// A negative EndPrev or MidPrev lays the hits out as 0 does, and keeps the setting as typed; a
+// page that would start below the first hit starts at it.
+TEST_F(HitPreviewTest, NegativeLimitsCountAsZeroAndPagesStartAtTheFirstHit) {
+    struct Case {
+        const char* name;
+        int endPrev, midPrev, pageFirst;
+        QString body;
+        QString caption;
+    };
+    const QString path = P("a.txt");
+    const QString bothWhole = "{N:000001 | }a {M:cat} and a {M:cat} b\r\n\r\n";
+    const Case cases[] = {
+        {"EndPrev -1", -1, 50, 1, "{N:000001 | }{M:cat} and a {M:cat}\r\n\r\n", " Results 1-2: " + path},
+        {"EndPrev far below 0", -2147483647 - 1, 50, 1, "{N:000001 | }{M:cat} and a {M:cat}\r\n\r\n",
+         " Results 1-2: " + path},
+        {"MidPrev -2 with two hits on a line", 25, -2, 1, "{N:000001 | }a {M:cat}{N: ... }{M:cat} b\r\n\r\n",
+         " Results 1-2: " + path},
+        {"MidPrev 0 as the same", 25, 0, 1, "{N:000001 | }a {M:cat}{N: ... }{M:cat} b\r\n\r\n",
+         " Results 1-2: " + path},
+        {"page start 0", 25, 50, 0, bothWhole, " Results 1-2: " + path},
+        {"page start -79", 25, 50, -79, bothWhole, " Results 1-2: " + path},
+    };
+    QTreeWidgetItem* row = AddRow("a.txt", "a cat and a cat b\n", 2);
+    form->ListView1->setCurrentItem(row);
+    App().LastPattern = "cat";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        App().EndPrev = c.endPrev;
+        App().MidPrev = c.midPrev;
+        form->PageFirstHit = c.pageFirst;
+        form->PageLastHit = c.pageFirst + App().LinePrev - 1;
+        form->ShowPreview();
+        EXPECT_EQ(Markup(box), c.body);
+        EXPECT_EQ(form->PreviewTitle, c.caption);
+        EXPECT_FALSE(form->LineBackButton->isEnabled());
+        EXPECT_EQ(App().EndPrev, c.endPrev);
+        EXPECT_EQ(App().MidPrev, c.midPrev);
+
+        // The combined block of a run lays out the same way.
+        box->Clear();
+        form->RenderPreview("a cat and a cat b\n", "P", "cat", true);
+        EXPECT_EQ(Markup(box), Header("P", 2) + c.body);
+    }
+}
+
+// Turning back after the hits per page were raised starts the page at the first hit.
+TEST_F(HitPreviewTest, BackAfterRaisingTheHitsPerPageStartsAtTheFirstHit) {
+    WriteFile(P("many.txt"), NumberedHits(250));
+    SetInputs("cat");
+    Click(form->FindBtn);
+    ASSERT_EQ(form->ListView1->topLevelItemCount(), 1);
+    App().LinePrev = 20;
+    ShowFirstPage(form->ListView1->topLevelItem(0));
+    for (int i = 0; i < 5; ++i) QTest::mouseClick(form->LineFwdButton, Qt::LeftButton);
+    ASSERT_EQ(form->PageFirstHit, 101);
+    App().LinePrev = 200;
+    QTest::mouseClick(form->LineBackButton, Qt::LeftButton);
+    EXPECT_EQ(form->PageFirstHit, 1);
+    EXPECT_EQ(form->PreviewTitle, " Results 1-200: " + P("many.txt"));
+    const QList<int> lines = LineNumbers(box);
+    ASSERT_EQ(lines.size(), 200);
+    EXPECT_EQ(lines.first(), 1);
+    EXPECT_FALSE(form->LineBackButton->isEnabled());
+    EXPECT_TRUE(form->LineFwdButton->isEnabled());
 }
 
 TEST_F(HitPreviewTest, SwitchingTheCombinedPreview) {

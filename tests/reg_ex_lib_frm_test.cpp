@@ -238,6 +238,24 @@ TEST_F(LibraryWindow, MissingFileThenSaveCreatesIt) {
     EXPECT_EQ(boxes[0].title, "Scrivelmoor");
 }
 
+// A name is shown in its box as it was typed: nothing in it is read as markup.
+TEST_F(LibraryWindow, SavedNamesShowInTheirBoxAsTyped) {
+    const QString names[] = {"<b>Tag</b>", "a<b", "x &amp; y", "<i>open", "1 < 2 > 0"};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QFile::remove(LibPath());
+        const QList<SeenBox> boxes = Open([&](RegExLibFrm* lib) {
+            Type(lib->REName, name);
+            Type(lib->REtxt, "ab");
+            Click(lib->lvButtons_H2);
+            Click(lib->lvButtons_H3);
+        });
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].text, name + " saved.");
+        EXPECT_EQ(boxes[0].shown, name + " saved.");
+    }
+}
+
 TEST_F(LibraryWindow, SaveUnderAnExistingNameInAnyCaseAsksToUpdateInPlace) {
     const QByteArray before = "One\tx\ty\r\njunk\r\nTidy\tab\tcc\textra\r\nTwo\tz\r\n";
     WriteFile(LibPath(), before);

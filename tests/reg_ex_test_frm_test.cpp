@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <gtest/gtest.h>
 
 namespace {
@@ -300,7 +301,7 @@ TEST_F(TesterTest, LoadReadsAPlainTextFileAndKeepsItsLineBreaks) {
     QTest::mouseClick(t->LoadTxt, Qt::LeftButton);
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].kind, DialogRequest::Kind::Open);
-    EXPECT_EQ(requests[0].nameFilters, QStringList({"Text Files (*.txt)", "All Files (*.*)"}));
+    EXPECT_EQ(requests[0].nameFilters, QStringList({"Text Files (*.txt)", "All Files (*)"}));
     EXPECT_EQ(t->TestText(), "one\r\ntwo {\\rtf1 x}\r\n");  // plain text, CR LF kept
     EXPECT_EQ(t->foundlbl->text(), "(0)");
     Type(t->FText, "e$");
@@ -322,6 +323,40 @@ TEST_F(TesterTest, LoadReadsAPlainTextFileAndKeepsItsLineBreaks) {
     QTest::mouseClick(t->LoadTxt, Qt::LeftButton);
     EXPECT_EQ(t->TestText(), "caf\u00e9\ncaf\u00e9");
     EXPECT_EQ(requests.size(), 3);
+}
+
+// A loaded file is tested exactly as loaded, every kind of line end kept, until the box is
+// edited; the edited box joins its lines with the file's first line end.
+TEST_F(TesterTest, ALoadedFileIsTestedAsItIsUntilEdited) {
+    QTemporaryDir dir;
+    const QString mixed = dir.path() + "/mixed.txt";
+    WriteFile(mixed, "a1\r\nb2\nc3\rd4\r\n");
+    SetDialogHookForTest([&](const DialogRequest&) { return mixed; });
+    QTest::mouseClick(t->LoadTxt, Qt::LeftButton);
+    EXPECT_EQ(t->TestText(), "a1\r\nb2\nc3\rd4\r\n");
+    struct Case {
+        const char* pattern;
+        const char* found;
+        const char* replaced;  // with the replacement "-"
+    };
+    const Case asLoaded[] = {
+        {"\\r\\n", "(2)", "a1-b2\nc3\rd4-"},
+        {"\\n", "(3)", "a1\r-b2-c3\rd4\r-"},
+        {"\\r", "(3)", "a1-\nb2\nc3-d4-\n"},
+        {"^\\w\\d$", "(4)", "-\r\n-\n-\r-\r\n"},
+    };
+    Type(t->RText, "-");
+    for (const Case& c : asLoaded) {
+        Type(t->FText, c.pattern);
+        EXPECT_EQ(t->foundlbl->text(), c.found) << c.pattern;
+        EXPECT_EQ(t->RRes->Text(), c.replaced) << c.pattern;
+    }
+    // An edit: every line end is now the file's first one.
+    t->InText->moveCursor(QTextCursor::End);
+    QTest::keyClicks(t->InText, "e5");
+    EXPECT_EQ(t->TestText(), "a1\r\nb2\r\nc3\r\nd4\r\ne5");
+    Type(t->FText, "\\r\\n");
+    EXPECT_EQ(t->foundlbl->text(), "(4)");
 }
 
 TEST_F(TesterTest, AFileThatCannotBeLoadedIsReported) {

@@ -1,5 +1,6 @@
 #include "app/app_state.h"
 #include "app/main_mod.h"
+#include "app/settings_store.h"
 #include "platform/click_label.h"
 #include "tests/reg_test_support.h"
 #include "tests/rep_form_fixture.h"
@@ -126,17 +127,64 @@ TEST_F(RepFormShell, QueueModeHidesTheFindAndReplaceCaptions) {
 
 TEST_F(RepFormShell, EnterInTheFindBoxRunsFindOnlyWhileFindIsEnabled) {
     QSignalSpy finds(form->FindBtn, &QPushButton::clicked);
-    BoxAnswerer boxes;  // the run ends at its first input check
-    QLineEdit* edit = form->FindText->lineEdit();
-    QTest::keyClicks(edit, "abc");
+    BoxAnswerer boxes;
+    form->FilterCombo->setEditText(QString());  // each run ends at its filter check
+    const int history = form->FindText->count();
+    ClickToFocus(form->FindText);
+    ASSERT_EQ(QApplication::focusWidget(), form->FindText);
+    ReplaceTextAtFocus("abc");
     EXPECT_EQ(finds.count(), 0);
-    QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_EQ(finds.count(), 1);
-    EXPECT_EQ(form->FindText->count(), 0);  // Enter adds nothing to the history
+    // Return and the keypad's Enter; the run's message box takes the focus, and a click puts it
+    // back into the find box.
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        ClickToFocus(form->FindText);
+        const int before = int(finds.count());
+        KeyAtFocus(key);
+        EXPECT_EQ(finds.count(), before + 1) << key;
+    }
+    EXPECT_EQ(boxes.Texts().count("Please enter a valid file type filter (eg. *.txt)"), 2);
+    EXPECT_EQ(form->FindText->count(), history);  // Enter adds nothing to the history
     EXPECT_EQ(form->FindText->currentText(), "abc");
     form->FindBtn->setEnabled(false);  // as during a run
-    QTest::keyClick(edit, Qt::Key_Enter);
-    EXPECT_EQ(finds.count(), 1);
+    ClickToFocus(form->FindText);
+    KeyAtFocus(Qt::Key_Return);
+    KeyAtFocus(Qt::Key_Enter);
+    EXPECT_EQ(finds.count(), 2);
+    form->FindBtn->setEnabled(true);
+    // Enter in another box runs nothing.
+    ClickToFocus(form->RepText);
+    KeyAtFocus(Qt::Key_Return);
+    EXPECT_EQ(finds.count(), 2);
+}
+
+// Typing never completes from the history: a history entry that differs only in case leaves the
+// typed text as it is, and the run adds that text as an entry of its own.
+TEST_F(RepFormShell, TypedTextStaysAsTypedBesideAHistoryEntryThatDiffersInCase) {
+    struct Case {
+        QComboBox* box;
+        QString entry, typed;
+    };
+    const Case cases[] = {
+        {form->FindText, "kappa", "KAPPA"},
+        {form->RepText, "Omega", "omeg"},
+        {form->StartDir, "/tmp/case", "/tmp/Case"},
+        {form->FilterCombo, "*.csv", "*.c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box->objectName().toStdString());
+        c.box->clear();
+        c.box->addItem(c.entry);
+        c.box->setEditText(QString());
+        ClickToFocus(c.box);
+        ASSERT_EQ(QApplication::focusWidget(), c.box);
+        ReplaceTextAtFocus(c.typed);
+        EXPECT_EQ(c.box->currentText(), c.typed);
+        EXPECT_EQ(c.box->lineEdit()->text(), c.typed) << "nothing selected after the typed text";
+        AddComboHistory(c.typed, c.box);
+        EXPECT_EQ(ComboItems(c.box), QStringList({c.typed, c.entry}));
+        EXPECT_EQ(c.box->currentText(), c.typed);
+        c.box->clear();
+    }
 }
 
 TEST_F(RepFormShell, FindReplaceAndFolderBoxesHaveNoLengthLimit) {
@@ -229,7 +277,8 @@ TEST_F(FindBoxDuringARun, EnterStartsNothingWhileARunIsInProgress) {
         if (!form->RunBusy() || pressed > 0) return;
         ++pressed;
         EXPECT_FALSE(form->FindBtn->isEnabled());
-        QTest::keyClick(form->FindText->lineEdit(), Qt::Key_Return);
+        ClickToFocus(form->FindText);
+        KeyAtFocus(Qt::Key_Return);
     });
     presser.start(0);
     Click(form->FindBtn);

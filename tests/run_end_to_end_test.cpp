@@ -423,24 +423,66 @@ TEST_F(RunTest, ALargeFilesTextBufferIsNotKeptAfterTheFile) {
     SetReadAheadWorkersForTest(-1);
 }
 
-TEST_F(RunTest, ClosingTheWindowDuringARunStopsItAndEndsCleanly) {
+// The run's questions show the find text as typed, never as markup.
+TEST_F(RunTest, QuestionsShowTheFindTextAsTyped) {
+    WriteFile(P("a.txt"), "a<b and <b>Tag</b>\n");
+    const QString finds[] = {"a<b", "<b>Tag</b>", "&lt;"};
+    for (const QString& find : finds) {
+        SCOPED_TRACE(find.toStdString());
+        SetInputs(find, "");
+        const QList<SeenBox> boxes = Click(form->RepBtn, {QMessageBox::No});
+        ASSERT_FALSE(boxes.isEmpty());
+        const QString question = EscapeRegexChars(find) + "\r\n\r\nYou have chosen to replace this with nothing. Sure?";
+        EXPECT_EQ(boxes[0].text, question);
+        EXPECT_EQ(boxes[0].shown, question);
+    }
+    EXPECT_EQ(ReadFileBytes(P("a.txt")), "a<b and <b>Tag</b>\n");
+}
+
+// Closing shows no question and no message: the run stops, says nothing, and the window goes.
+TEST_F(RunTest, ClosingTheWindowDuringARunStopsItSilentlyAndEndsCleanly) {
     for (int i = 0; i < 20; ++i) WriteFile(P(QString("f%1.txt").arg(i)), "cat\n");
-    SetInputs("cat");
-    QPointer<RepForm> guard(form);
-    QTimer closer;
-    int closes = 0;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (guard && guard->StatusText().startsWith("Searching:") && closes++ == 0) guard->close();
-    });
-    closer.start(0);
-    const QList<SeenBox> boxes = Click(form->FindBtn);
-    ASSERT_FALSE(boxes.isEmpty());
-    EXPECT_EQ(boxes[0].text, "Search operation stopped.");
-    EXPECT_TRUE(WaitUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return guard.isNull();
-    }));
-    EXPECT_EQ(RepForm::Existing(), nullptr);
+    struct Case {
+        const char* name;
+        QPushButton* RepForm::*button;
+        bool regex;
+    };
+    const Case cases[] = {
+        {"Find", &RepForm::FindBtn, false},
+        {"Replace", &RepForm::RepBtn, false},
+        {"Extract", &RepForm::ExtrBtn, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!form) {
+            Main({});
+            form = RepForm::Existing();
+            ASSERT_NE(form, nullptr);
+            form->SplashTimer->stop();
+        }
+        form->RegExpFind->setChecked(c.regex);
+        form->UpdateFindMode();
+        SetInputs("cat", "dog");
+        QPointer<RepForm> guard(form);
+        QTimer closer;
+        int closes = 0;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (guard && guard->StatusText().startsWith("Searching:") && closes++ == 0) guard->close();
+        });
+        closer.start(0);
+        const QList<SeenBox> boxes = Click(form->*c.button, {QMessageBox::Yes, QMessageBox::Yes});
+        closer.stop();
+        EXPECT_EQ(closes, 1);
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).text.toStdString();
+        EXPECT_TRUE(WaitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return guard.isNull();
+        }));
+        EXPECT_EQ(RepForm::Existing(), nullptr);
+        EXPECT_EQ(ExtractForm::Existing(), nullptr);
+        for (int i = 0; i < 20; ++i) EXPECT_EQ(ReadFileBytes(P(QString("f%1.txt").arg(i))), "cat\n");
+        form = nullptr;
+    }
 }
 
 TEST_F(RunTest, AfterARunTheButtonsShowTheRightPreview) {

@@ -8,6 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextDocumentFragment>
 #include <QWidget>
 #include <QProcess>
 #include <QStandardPaths>
@@ -36,6 +40,12 @@ void BoxAnswerer::Poll() {
     SeenBox s;
     s.title = box->windowTitle();
     s.text = box->text();
+    s.shown = s.text;
+    if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        const bool rich = label->textFormat() == Qt::RichText ||
+                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+        s.shown = rich ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : label->text();
+    }
     s.icon = box->icon();
     s.yesNo = box->button(QMessageBox::Yes) != nullptr;
     seen.append(s);
@@ -172,4 +182,32 @@ OtherUserRun RunTestAsNobody(const QString& testName, const QList<QPair<QString,
     run.passed = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
                  run.output.contains("[  PASSED  ] 1 test");
     return run;
+}
+
+void ClickToFocus(QWidget* control) {
+    QWidget* window = control->window();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window)) << window->objectName().toStdString();
+    // An editable combo box is clicked in its text field, which hands the focus on to the box.
+    QWidget* target = control;
+    if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->lineEdit()) target = combo->lineEdit();
+    QTest::mouseClick(target, Qt::LeftButton);
+}
+
+void KeyAtFocus(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no control has the focus";
+    QTest::keyClick(focus, key, modifiers);
+}
+
+void TypeAtFocus(const QString& text) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no control has the focus";
+    QTest::keyClicks(focus, text);
+}
+
+void ReplaceTextAtFocus(const QString& text) {
+    KeyAtFocus(Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty()) KeyAtFocus(Qt::Key_Delete);
+    else TypeAtFocus(text);  // the first key replaces the selection
 }

@@ -30,6 +30,7 @@ struct SeenBox {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool yesNo = false;  // the box offered Yes and No
+    QString shown;       // the text as the box's label shows it, markup rendered
 };
 
 // Answers every message box that opens while it lives, in order, with the queued buttons; with
@@ -97,6 +98,14 @@ struct RemoveRawPaths {
 struct stat StatOf(const QString& path, bool follow = true);
 // A file's permission, set-id and sticky bits; 0 when there is no such file.
 mode_t FileMode(const QString& path);
+
+// Gives a control the focus as a click on it does, its window made active first.
+void ClickToFocus(QWidget* control);
+// Keys sent where a user's keys arrive: to QApplication::focusWidget().
+void KeyAtFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void TypeAtFocus(const QString& text);
+// Selects all of the focused control's text and types `text` over it (an empty text: Delete).
+void ReplaceTextAtFocus(const QString& text);
 
 // The texts of a drop-down box's list, in order.
 QStringList ComboItems(const QComboBox* box);

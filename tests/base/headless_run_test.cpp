@@ -114,9 +114,9 @@ TEST_F(HeadlessRun, StopEndsTheRunAtTheNextFile) {
     EXPECT_TRUE(host.messages.contains("Scrivelmoor|Search operation stopped."));
 }
 
-// A combined block laid out by a worker with a setting it cannot use fails when the window
-// reaches its file, as drawing it there would, and the report names the file.
-TEST_F(HeadlessRun, ACombinedBlockThatCannotBeLaidOutEndsTheRunNamingTheFile) {
+// A negative EndPrev or MidPrev in the combined preview shows no context, as 0 does, whether a
+// worker or the run's thread lays the block out; the run ends as usual.
+TEST_F(HeadlessRun, ACombinedBlockWithNegativeLimitsIsLaidOutAsWithZero) {
     for (int workers : {0, 2}) {
         SetReadAheadWorkersForTest(workers);
         RecordingHost host;
@@ -124,11 +124,33 @@ TEST_F(HeadlessRun, ACombinedBlockThatCannotBeLaidOutEndsTheRunNamingTheFile) {
         r.startDir = root + "sub/";
         r.previewAll = true;
         r.previewLayout.endPrev = -1;
+        r.previewLayout.midPrev = -7;
         RunFindReplace(host, r);
-        ASSERT_EQ(host.messages.size(), 1) << workers;
-        EXPECT_TRUE(host.messages[0].startsWith("Scrivelmoor|Error in Find/Replace process!\r\n")) << workers;
-        EXPECT_TRUE(host.messages[0].endsWith(" (in " + root + "sub/c.txt)")) << host.messages[0].toStdString();
-        EXPECT_TRUE(host.rows.isEmpty());
+        EXPECT_TRUE(host.messages.isEmpty()) << host.messages.join("\n").toStdString();
+        EXPECT_EQ(host.RowTexts(), QStringList{root + "sub/c.txt 2 12"}) << workers;
+        EXPECT_TRUE(host.preview.contains(root + "sub/c.txt  (2 Found)\r\n[Cat] ... [cat]\r\n\r\n"))
+            << host.preview.toStdString();
+    }
+}
+
+// An empty find text counts no hit, also with "Whole words only": the run says what it says
+// without that box, and a replace neither asks nor writes.
+TEST_F(HeadlessRun, AnEmptyFindTextWithWholeWordsFindsNothing) {
+    for (bool replace : {false, true}) {
+        QStringList messages[2];
+        for (bool whole : {false, true}) {
+            RecordingHost host;
+            RunRequest r = Request("", "X");
+            r.wholeWords = whole;
+            r.replaceMode = replace;
+            RunFindReplace(host, r);
+            EXPECT_TRUE(host.rows.isEmpty()) << replace << whole;
+            messages[whole] = host.messages;
+        }
+        EXPECT_EQ(messages[1], messages[0]) << replace;
+        EXPECT_TRUE(messages[1].contains("Search Complete|No matches found in files.")) << replace;
+        EXPECT_EQ(Read("a.txt"), "one cat\r\ntwo cats\r\n");
+        EXPECT_EQ(Read("sub/c.txt"), "Cat and cat\n");
     }
 }
 

@@ -163,7 +163,7 @@ bool HitPreview::Draw(const QString& Content, const QString& Path, const QString
 
     // The page bounds are read once: a request that comes in during a yield may move the shared
     // ones, and this drawing keeps to its own.
-    const int64_t first = Combined ? 1 : form_.PageFirstHit;
+    const int64_t first = Combined ? 1 : std::max<int64_t>(1, form_.PageFirstHit);
     const int64_t wantLast = Combined ? s.LinePrev : form_.PageLastHit;
     // One scan counts every match and keeps those that the page or block can show.
     std::vector<Hit> hits;
@@ -208,7 +208,9 @@ bool HitPreview::Draw(const QString& Content, const QString& Path, const QString
 void HitPreview::TurnPage(int64_t step) {
     const AppState& s = App();
     if (form_.ListView1->topLevelItemCount() < 1 || s.PreviewAll) return;
-    form_.PageFirstHit = ClampToInt32(int64_t(form_.PageFirstHit) + step);
+    // Back from a page that began nearer the start than a page is long (the hits per page were
+    // raised since) begins at the first hit.
+    form_.PageFirstHit = ClampToInt32(std::max<int64_t>(1, int64_t(form_.PageFirstHit) + step));
     form_.PageLastHit = ClampToInt32(int64_t(form_.PageFirstHit) + s.LinePrev - 1);
     ShowPreview();
 }

@@ -43,6 +43,10 @@ void MainWindowRunHost::Yield() {
 }
 
 MsgResult MainWindowRunHost::ShowMessage(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) {
+    // Closing shows no question and no message: the run that the close stopped ends silently, and
+    // a question is answered No. Unattended, the messages still go where they are recorded.
+    if (form_.ClosingAfterRun() && !MessagesUnattended())
+        return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
     return MsgBox(text, icon, buttons, title);
 }
 
@@ -183,6 +187,7 @@ int32_t MainWindowRunHost::PreviewCaret() const {
 }
 
 void MainWindowRunHost::ShowExtractWindow() {
+    if (form_.ClosingAfterRun()) return;  // no window opens while the program closes
     form_.mViewExtrWin_Click();
 }
 

@@ -279,7 +279,9 @@ void RepForm::CreateControls() {
     connect(LineBackButton, &ClickLabel::clicked, this, &RepForm::LineBackButton_Click);
     connect(LineFwdButton, &ClickLabel::clicked, this, &RepForm::LineFwdButton_Click);
     connect(SplashTimer, &QTimer::timeout, this, &RepForm::SplashTimer_Timer);
-    FindText->lineEdit()->installEventFilter(this);
+    // The box itself: it hands its keys to the inner line edit by a direct call, which no filter
+    // on the line edit sees.
+    FindText->installEventFilter(this);
 }
 
 void RepForm::CreateMenus() {
@@ -511,7 +513,7 @@ bool RepForm::eventFilter(QObject* watched, QEvent* event) {
         default:
             break;
         }
-    } else if (watched == FindText->lineEdit() && event->type() == QEvent::KeyPress) {
+    } else if (watched == FindText && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) FindText_KeyPress(13);
     }

@@ -69,6 +69,9 @@ public:
     void RenderCombinedBlock(int64_t Count, const PreviewBlock& Block);
     // A run is in progress.
     bool RunBusy() const { return runBusy_; }
+    // The window was closed during the run in progress, which stops it; it closes when the run
+    // has ended.
+    bool ClosingAfterRun() const { return closeAfterRun_; }
 
     // The splitter bar's pointer handlers; Y is the pointer's position in the bar, in twips.
     void DragLine_MouseDown();

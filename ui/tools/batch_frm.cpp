@@ -248,10 +248,10 @@ void BatchFrm::BatchJobsCombo_Click(int) {
     try {
         if (picked >= JobLines.size()) throw VbError(VbErr::SubscriptOutOfRange);
         const QString& line = JobLines.at(picked);
-        if (line.contains(QLatin1Char('\t'))) {
-            RegExList->clear();
-            RegExList->addItems(BatchJobEntries(line));
-        }
+        // A line without entries shows an empty list: Use and Save must never see the entries of
+        // the job shown before.
+        RegExList->clear();
+        if (line.contains(QLatin1Char('\t'))) RegExList->addItems(BatchJobEntries(line));
         JobChanged = false;
         CurrentJob = picked;
         SetButtonStates();

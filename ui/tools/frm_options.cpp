@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <limits>
@@ -45,11 +46,20 @@ std::optional<double> BoxNumber(const QString& text) {
     }
 }
 
-// Replaces the box's text by the rule's text for its number. The caret keeps its distance from
+// Only a sign, a point or both, blanks aside: the start of a number such as "-5" or ".5" that is
+// still being typed.
+bool IsNumberStart(const QString& text) {
+    static const QStringList kStarts = {QStringLiteral("-"), QStringLiteral("+"), QStringLiteral("."),
+                                        QStringLiteral("-."), QStringLiteral("+.")};
+    return kStarts.contains(QString(text).remove(u' '));
+}
+
+// Replaces the box's text by the rule's text for its number, unless it is the start of a number. The caret keeps its distance from
 // the end of the text, so that typing goes on where it was. A text whose number is too large for
 // any number is left as typed; Apply then keeps the setting.
 void Normalise(QLineEdit* box, QString (*rule)(double)) {
     const QString text = box->text();
+    if (IsNumberStart(text)) return;
     const std::optional<double> n = BoxNumber(text);
     if (!n) return;
     const QString normal = rule(*n);
@@ -209,8 +219,12 @@ void frmOptions::CreateControls() {
 void frmOptions::LoadFontList() {
     QStringList& list = App().FontList;
     if (!list.isEmpty()) return;
+    // A family that several foundries supply is listed once for each, as "C059 [urw]": the list
+    // holds the family's own name, which the font system resolves.
+    static const QRegularExpression kFoundry(QStringLiteral("\\s*\\[[^\\]]*\\]$"));
     QSet<QString> seen;
-    for (const QString& family : QFontDatabase::families()) {
+    for (const QString& listed : QFontDatabase::families()) {
+        const QString family = QString(listed).remove(kFoundry);
         if (family.isEmpty() || seen.contains(family)) continue;
         seen.insert(family);
         list.append(family);
@@ -254,15 +268,18 @@ void frmOptions::ApplyOptions() {
     // A number beyond the 32-bit range keeps the setting's value; the box shows that value again.
     struct Whole {
         QLineEdit* box;
+        QString (*rule)(double);
         int32_t& setting;
         QString caption;
     };
-    const Whole wholes[] = {{Combo2->lineEdit(), s.Fsize, QStringLiteral("Preview font size")},
-                            {HppTxt, s.LinePrev, Label4->text()},
-                            {EndPrevTxt, s.EndPrev, Label5->text()},
-                            {BetPrevTxt, s.MidPrev, Label6->text()}};
+    const Whole wholes[] = {{Combo2->lineEdit(), FontSize, s.Fsize, QStringLiteral("Preview font size")},
+                            {HppTxt, AtLeastOne, s.LinePrev, Label4->text()},
+                            {EndPrevTxt, AnyNumber, s.EndPrev, Label5->text()},
+                            {BetPrevTxt, AnyNumber, s.MidPrev, Label6->text()}};
     QStringList kept;
     for (const Whole& w : wholes) {
+        // A number never finished counts as 0, under the box's own rule.
+        if (IsNumberStart(w.box->text())) w.box->setText(w.rule(0));
         const QString text = w.box->text();
         const std::optional<double> n = BoxNumber(text);
         if (n) {

@@ -185,8 +185,13 @@ QString RegExTestFrm::TestText() const {
 
 void RegExTestFrm::SetTestText(const QString& text) {
     lineBreak_ = FirstLineBreak(text);
-    testTextValid_ = false;
+    // The box keeps no line-end kinds of its own, so the text itself is what is tested.
+    settingText_ = true;
     InText->setPlainText(text);
+    settingText_ = false;
+    testText_ = text;
+    testTextValid_ = true;
+    TestBothIfDynamic();
 }
 
 void RegExTestFrm::TestFind() {
@@ -247,6 +252,7 @@ void RegExTestFrm::FText_Change() {
 }
 
 void RegExTestFrm::InText_Change() {
+    if (settingText_) return;
     testTextValid_ = false;
     TestBothIfDynamic();
 }

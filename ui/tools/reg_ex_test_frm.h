@@ -27,10 +27,10 @@ public:
     void TestFind();
     // Fills the replacement pane from the pattern, the replacement and the test text.
     void TestReplace();
-    // The test text: the box's lines joined by the line break of the last loaded file (LF for
-    // typed text).
+    // The test text: a loaded text exactly as loaded until the box is edited; then the box's lines
+    // joined by the first line break of the last loaded file (LF for typed text).
     QString TestText() const;
-    // Replaces the test text with a plain text, keeping its line-break kind.
+    // Replaces the test text with a plain text, which is tested as it is, every line end kept.
     void SetTestText(const QString& text);
 
     QCheckBox* CaseChk = nullptr;
@@ -76,5 +76,6 @@ private:
     QString lineBreak_ = QStringLiteral("\n");
     mutable QString testText_;  // TestText() until the box changes
     mutable bool testTextValid_ = false;
+    bool settingText_ = false;  // SetTestText is filling the box
     bool centred_ = false;
 };
