@@ -147,8 +147,12 @@ struct Group {
     uint32_t phaseMarker = 0;  // set in the first phase only
     uint32_t accepted = 0;     // set at the end of each iteration
     uint32_t loopStart = 0;    // set after the calls
-    uint32_t callee = 0;       // the group called: this one, or a group around it made for the call
-    bool wrapped = false;      // the call needs a group around this one
+    // The calls go through a defined group that sets `callMarker` first: PCRE2 restores it when
+    // the call returns, so it is set only while a call runs.
+    uint32_t defined = 0;
+    uint32_t callMarker = 0;
+    uint32_t callee = 0;   // the group called: this one, or a group around it made for the call
+    bool wrapped = false;  // the call needs a group around this one
     // Inside a lookbehind, ECMAScript matches from right to left, so a repeated group keeps the
     // groups of its leftmost iteration: the group is written once, then called for the others.
     bool leftmostFirst = false;
@@ -474,6 +478,8 @@ private:
             if (renumber && g.behind && !g.negative && g.holdsCapture && ResetAround(k)) g.position = next++;
             if (g.calls) {  // the start, the calls, the phase, the loop's start
                 g.outer = next++;
+                g.defined = next++;
+                g.callMarker = next++;
                 if (g.phase) g.phaseMarker = next++;
                 g.loopStart = next++;
             } else if (g.emptyCheck && g.least >= 1 && !g.split) {  // the phase, the start
@@ -757,7 +763,8 @@ private:
             out_.emptyChecks.emplace_back();
         }
         const uint32_t closing = g.wrapped ? g.callee : g.capture ? g.number : g.accepted;
-        out_.emptyChecks[size_t(reserved)] = {g.marker, g.phaseMarker, g.outer, closing, g.loopStart, g.notFirst};
+        out_.emptyChecks[size_t(reserved)] = {
+            g.marker, g.phaseMarker, g.outer, closing, g.loopStart, g.notFirst, g.callMarker};
         Emit(QStringLiteral("(?C%1)").arg(128 + reserved), at);
     }
 
@@ -819,7 +826,13 @@ private:
                 // The phase comes after the calls: every way of the iterations before it is tried
                 // first with no empty iteration, then with one, as ECMAScript tries them.
                 const QString phase = g.phase ? QStringLiteral("(?:()|)") : QString();
-                if (g.calls) Emit(QStringLiteral("()(?%1){%2}%3()").arg(g.callee).arg(g.least - 1).arg(phase), i);
+                if (g.calls)
+                    Emit(QStringLiteral("()(?%1){%2}(?(DEFINE)(()(?%3)))%4()")
+                             .arg(g.defined)
+                             .arg(g.least - 1)
+                             .arg(g.callee)
+                             .arg(phase),
+                         i);
                 else if (g.outer) Emit(phase + QStringLiteral("()"), i);
                 if (g.wrapped) Emit(u"(", i);
                 openAt.push_back(out_.source.size());

@@ -48,8 +48,8 @@ struct TranslatedPattern {
     // is empty. With one (a group written after "(?:()|)" and a marker where the loop starts:
     // `loopStart`, or else `outer`): while the phase marker is set where the loop starts, it fails
     // an empty iteration; after that it fails every iteration but one empty one (`accepted` is set
-    // at the end of each iteration). With a `loopStart` marker, the iterations run before it is
-    // set since `outer` (the calls that make up the least count) all pass.
+    // at the end of each iteration). Iterations run while `callMarker` is set (the calls that
+    // make up the least count, before the loop at `loopStart`) all pass.
     struct EmptyCheck {
         uint32_t marker;
         uint32_t phase = 0;
@@ -57,6 +57,7 @@ struct TranslatedPattern {
         uint32_t accepted = 0;
         uint32_t loopStart = 0;
         uint32_t notFirst = 0;
+        uint32_t callMarker = 0;
     };
     std::vector<EmptyCheck> emptyChecks;
     // The two forms differ: the pattern holds ".", "\s", "\S", or with Multiline "^" or "$".

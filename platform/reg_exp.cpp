@@ -191,7 +191,7 @@ int IterationCheck(const TranslatedPattern::EmptyCheck& check, const pcre2_callo
     const bool empty = !atStart && at(check.marker) == block->current_position;
     if (!check.outer) return empty ? 1 : 0;
     // An iteration that a call runs, before the loop starts, is one of the least count.
-    if (check.loopStart && (at(check.loopStart) == PCRE2_UNSET || at(check.loopStart) < at(check.outer))) return 0;
+    if (at(check.callMarker) != PCRE2_UNSET) return 0;
     const PCRE2_SIZE start = at(check.loopStart ? check.loopStart : check.outer);
     // Whether an iteration was taken before this one: the one taken last closed its `accepted`
     // group after everything else it set.

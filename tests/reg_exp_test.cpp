@@ -552,6 +552,10 @@ TEST(RegExpConformance, EmptyIterationsFollowEcmaScriptInEveryCountedRepeat) {
         {u"([ab]|){1,3}"_s, None, u"ba"_s, {{0, u"ba"_s}, {2, u""_s}}, u"[$1]"_s, u"[a][]"_s},
         {u"(?:([ab])|){1,3}"_s, None, u"ba"_s, {{0, u"ba"_s}, {2, u""_s}}, u"[$1]"_s, u"[a][]"_s},
         {u"(a?){0,3}b"_s, None, u"aab"_s, {{0, u"aab"_s}}, u"[$1]"_s, u"[a]"_s},
+        // A repeat inside a repeat starts where the one before it ended: the first iterations
+        // (calls of the group) are still told from the loop.
+        {u"(?:\\b(([^])*){2,}){2}"_s, None, u"c  "_s, {{0, u"c  "_s}}, u"[$1|$2]"_s, u"[|]"_s},
+        {u"(?:x(a*){2,})+"_s, None, u"xaxxa"_s, {{0, u"xaxxa"_s}}, u"[$1]"_s, u"[]"_s},
         // Where the group's first way is empty, ECMAScript spends the count on that iteration.
         {u"(|a){2,3}"_s,
          None,
