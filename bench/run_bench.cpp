@@ -1,14 +1,19 @@
 // Times one run through the real main window (offscreen) over a folder tree and prints the wall
 // time and the process's peak memory. Driven by bench/run_bench.
 //
-//   run_bench --dir DIR --find TEXT [--replace TEXT] [--ignore-case] [--preview on|off] [--rtf FILE]
-//             [--workers N] [--stop-after MS]
+//   run_bench --dir DIR --find TEXT [--replace TEXT | --extract] [--regex] [--ignore-case]
+//             [--preview on|off] [--rtf FILE] [--workers N] [--stop-after MS | --stop-in-writing MS]
+//             [--preview-stop-after MS]
 //   run_bench --tester      (the expression tester's update at a keystroke)
 //   run_bench --hive-values N   (times a start whose settings hive holds N values)
 //
-// --workers fixes the number of read-ahead workers; --stop-after presses Stop MS into the run and
-// prints how long the run took to end from then. With --rtf the preview is then saved to FILE as
-// RTF and loaded back into a fresh box, each timed.
+// --regex ticks "Use Regular Expressions" (Extract always runs with it); --extract runs Extract
+// instead of Find. --workers fixes the number of read-ahead workers; --stop-after presses Stop MS
+// into the run and prints how long the run took to end from then; --stop-in-writing presses it MS
+// after the replace's question is answered. --preview-stop-after draws the selected row's preview
+// after the run, ends the drawing MS into it as a newer request does, and prints how long it took
+// to return. With --rtf the preview is then saved to FILE as RTF and loaded back into a fresh box,
+// each timed.
 #include "app/app_state.h"
 #include "app/main_mod.h"
 #include "app/program_folder.h"
@@ -82,7 +87,7 @@ void SetUpRun(RepForm* form, const QStringList& args, const QString& dir) {
     s.EndPrev = 25;
     s.MidPrev = 50;
     s.ShowLineNos = true;
-    form->RegExpFind->setChecked(false);
+    form->RegExpFind->setChecked(args.contains("--regex") || args.contains("--extract"));
     form->CaseSensChk->setChecked(!args.contains("--ignore-case"));
     form->FindText->setEditText(Arg(args, "--find"));
     form->RepText->setEditText(Arg(args, "--replace"));
@@ -109,6 +114,30 @@ void TimeRtfRoundTrip(RepForm* form, const QString& rtf) {
                 loaded && copy.Text() == form->RTB1->Text(),
                 CurrentProcessUsage().peakRssMb);
 }
+
+// Draws the selected row's single-file preview and ends the drawing `delayMs` into it, as a newer
+// request or a run does. Prints the drawing's time and the time from the planned stop to its return.
+void TimePreviewStop(RepForm* form, int delayMs) {
+    App().PreviewAll = false;
+    form->PageFirstHit = 1;
+    form->PageLastHit = App().LinePrev;
+    QElapsedTimer clock;
+    QTimer stop;  // goes with this function, also when the drawing ends first
+    stop.setSingleShot(true);
+    stop.callOnTimeout(form, [form] { form->StopPreviewDrawing(); });
+    clock.start();
+    stop.start(delayMs);
+    form->ShowPreview();
+    const double totalMs = clock.nsecsElapsed() / 1e6;
+    // The time from the stop is given only when the stop came during the drawing.
+    const QString stopped =
+        stop.isActive() ? QStringLiteral("preview_stopped=0")
+                        : QStringLiteral("preview_stopped=1 preview_stop_ms=%1").arg(totalMs - delayMs, 0, 'f', 1);
+    std::printf("preview_ms=%.1f %s preview_chars=%lld\n",
+                totalMs,
+                qPrintable(stopped),
+                static_cast<long long>(form->RTB1->Text().size()));
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,8 +155,9 @@ int main(int argc, char** argv) {
     const QString dir = Arg(args, "--dir");
     if (dir.isEmpty() || Arg(args, "--find").isEmpty()) {
         std::fprintf(stderr,
-                     "usage: run_bench --dir DIR --find TEXT [--replace TEXT] [--ignore-case] [--preview on|off]\n"
-                     "                 [--workers N] [--stop-after MS] [--rtf FILE]\n");
+                     "usage: run_bench --dir DIR --find TEXT [--replace TEXT | --extract] [--regex] [--ignore-case]\n"
+                     "                 [--preview on|off] [--workers N] [--stop-after MS | --stop-in-writing MS]\n"
+                     "                 [--preview-stop-after MS] [--rtf FILE]\n");
         return 2;
     }
 
@@ -138,10 +168,13 @@ int main(int argc, char** argv) {
     std::unique_ptr<StopPress> stop;
     // Answer the confirmation with Yes and every report with OK.
     QTimer answerer;
-    QObject::connect(&answerer, &QTimer::timeout, [&stop] {
+    const int stopInWriting = args.contains("--stop-in-writing") ? Arg(args, "--stop-in-writing").toInt() : -1;
+    QObject::connect(&answerer, &QTimer::timeout, [&stop, form, stopInWriting] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) return;
         if (stop && box->text().contains(QStringLiteral("stopped"))) stop->NoteStoppedBox();
+        if (stopInWriting >= 0 && !stop && box->text().contains(QStringLiteral(" occurences in ")))
+            stop = std::make_unique<StopPress>(form, stopInWriting);
         QAbstractButton* b = box->button(QMessageBox::Yes);
         if (!b) b = box->button(QMessageBox::Ok);
         if (b) b->click();
@@ -151,7 +184,10 @@ int main(int argc, char** argv) {
     if (args.contains("--stop-after")) stop = std::make_unique<StopPress>(form, Arg(args, "--stop-after").toInt());
     QElapsedTimer timer;
     timer.start();
-    (args.contains("--replace") ? form->RepBtn : form->FindBtn)->click();
+    QPushButton* button = args.contains("--replace")   ? form->RepBtn
+                          : args.contains("--extract") ? form->ExtrBtn
+                                                       : form->FindBtn;
+    button->click();
     const double seconds = timer.nsecsElapsed() / 1e9;
 
     const ProcessUsage usage = CurrentProcessUsage();
@@ -164,6 +200,7 @@ int main(int argc, char** argv) {
                 static_cast<long long>(form->RTB1->Text().size()),
                 stop ? qPrintable(stop->Figures() + ' ') : "",
                 qPrintable(form->StatusText()));
+    if (args.contains("--preview-stop-after")) TimePreviewStop(form, Arg(args, "--preview-stop-after").toInt());
     const QString rtf = Arg(args, "--rtf");
     if (!rtf.isEmpty()) TimeRtfRoundTrip(form, rtf);
     std::fflush(stdout);

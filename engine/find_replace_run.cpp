@@ -3,6 +3,7 @@
 #include "engine/process_file.h"
 #include "engine/read_ahead.h"
 #include "engine/run_record.h"
+#include "engine/worker_thread.h"
 #include "platform/file_functions.h"
 #include "platform/path_logger.h"
 #include "platform/vb_error.h"
@@ -44,7 +45,8 @@ private:
     QStringList engineReps_;  // what the engine is given to insert each of `reps_` exactly
     FileList list_;
     RunRecord record_;
-    TextBuffers buffers_;  // the run thread's own, for the files it scans itself
+    TextBuffers buffers_;         // the run thread's own, for the files it scans itself
+    bool abandonedFile_ = false;  // Stop left a file of the writing pass unwritten
 };
 
 // Prepares each queued pair and asks the questions, in order. False ends the run quietly (a
@@ -127,9 +129,19 @@ ScanOptions FindReplaceRun::OptionsFor(bool writingPass) const {
     return o;
 }
 
+// What the writing pass's worker works out a file's new text with. Shared with the job, which
+// may outlive its pass when Stop abandons it.
+struct NewTextJob {
+    explicit NewTextJob(const ScanOptions& o) : options(o) {}
+    const ScanOptions options;
+    TextBuffers buffers;
+    FileScan scan;
+};
+
 // One pass over the file list. Entries without hits are marked "." so that later passes skip
 // them. A searching pass has its files scanned ahead by the read-ahead workers; the writing pass
-// reads each file afresh just before it rewrites it.
+// reads each file afresh just before it rewrites it, and works out its new text on a worker while
+// this thread keeps taking events. A file that Stop finds in hand is abandoned, never written.
 void FindReplaceRun::RunPass(bool writingPass, PassCounters& c) {
     FileList& list = list_;
     if (list.Names.value(0).isEmpty()) return;
@@ -148,6 +160,12 @@ void FindReplaceRun::RunPass(bool writingPass, PassCounters& c) {
         host_.Yield();
         return !host_.StopRequested();
     };
+    std::unique_ptr<WorkerThread> writer;
+    std::shared_ptr<NewTextJob> newText;
+    if (writingPass) {
+        writer = std::make_unique<WorkerThread>();
+        newText = std::make_shared<NewTextJob>(options);
+    }
     FileRun run{host_, request_, record_};
     FileScan scan;
     for (int i = 0; i <= lastIndex && !host_.StopRequested(); ++i) {
@@ -159,12 +177,20 @@ void FindReplaceRun::RunPass(bool writingPass, PassCounters& c) {
             host_.DrawRunProgress(percent, writingPass ? kReplaceColor : kSearchColor);
             if (ahead) {
                 if (!ahead->Take(i, scan, keepWaiting)) break;
+            } else if (writer) {
+                const bool done = writer->Run(
+                    [job = newText, path] { ScanFile(path, job->options, job->buffers, job->scan); }, keepWaiting);
+                if (!done) {
+                    abandonedFile_ = true;
+                    break;
+                }
+                std::swap(scan, newText->scan);  // the worker reuses the last file's memory
             } else {
                 ScanFile(path, options, buffers_, scan);
             }
             const int32_t hits = ProcessFile(run, path, scan, writingPass);
             // The text goes back to the buffer it came from, for the next file.
-            if (!ahead && !scan.content.isNull() && buffers_.Keeps(scan.content))
+            if (!ahead && !writer && !scan.content.isNull() && buffers_.Keeps(scan.content))
                 buffers_.text = std::move(scan.content);
             host_.AfterFile();
             c.totalHits += hits;
@@ -241,12 +267,15 @@ void FindReplaceRun::Report(const PassCounters& c, bool replaceMode) {
     if (in.queueMode) lastPattern.clear();
     outcome_.lastPattern = lastPattern;
     const QString searchLines = replaceMode ? QString() : unsearched;
-    if (c.filesVisited == 0)
+    // A replace stopped at a file it had found hits in has found files and hits, whatever the
+    // counts of its writing pass say.
+    const bool countsTellAll = !abandonedFile_;
+    if (countsTellAll && c.filesVisited == 0)
         host_.Message(QStringLiteral("No files found in search path matching filter.") + searchLines,
                       MsgIcon::Information,
                       MsgButtons::Ok,
                       QStringLiteral("Search Complete"));
-    else if (c.totalHits == 0)
+    else if (countsTellAll && c.totalHits == 0)
         host_.Message(QStringLiteral("No matches found in files.") + searchLines,
                       MsgIcon::Information,
                       MsgButtons::Ok,
@@ -280,6 +309,8 @@ RunOutcome FindReplaceRun::Run() {
         host_.BeginIdleState();
         host_.FinishIdleState();
     } catch (const std::exception& e) {
+        // The run did not end where the status bar says it is ("Searching:" a file).
+        if (busy) host_.SetStatusText(QString());
         host_.BeginIdleState();
         host_.Message(QStringLiteral("Error in Find/Replace process!\r\n") + ErrorDescription(e), MsgIcon::Exclamation);
         host_.FinishIdleState();

@@ -1,4 +1,5 @@
 #include "engine/read_ahead.h"
+#include "platform/reg_exp.h"
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -87,6 +88,8 @@ struct ReadAhead::State {
     }
 
     void Work(qsizetype keptBytes) {
+        // A file in hand when the run is cancelled is abandoned: its matching gives up.
+        RegExp::SetThreadAbandonFlag(&cancelled);
         TextBuffers buffers;
         buffers.keepLimit = keptBytes;
         for (int k; (k = Claim()) >= 0;) {

@@ -24,6 +24,7 @@ constexpr PCRE2_SIZE kBigJitStacks[] = {PCRE2_SIZE(1) << 30,  // virtual; only t
 std::atomic<bool> g_simulateFailure = false;
 std::atomic<qsizetype> g_maxResultLength = RegExp::kMaxResultLength;
 std::atomic<uint32_t> g_matchLimit = RegExp::kDefaultMatchLimit;
+thread_local const std::atomic<bool>* t_abandon = nullptr;
 
 // One form of a translated pattern, compiled, with its JIT code when there is some.
 struct Form {
@@ -497,6 +498,8 @@ public:
 
     // Looks for the first match that starts at or after `from`.
     bool Find(qsizetype from) {
+        if (t_abandon && t_abandon->load(std::memory_order_relaxed))
+            throw VbError(VbErr::RegexResourceLimit, QStringLiteral("The matching was abandoned."));
         for (;;) {
             if (!FindIn(form_, PCRE2_SIZE(from))) return false;
             start_ = qsizetype(ovector_[0]);
@@ -779,6 +782,10 @@ void RegExp::SetMaxResultLength(qsizetype length) {
 
 void RegExp::SimulateEngineFailure(bool on) {
     g_simulateFailure = on;
+}
+
+void RegExp::SetThreadAbandonFlag(const std::atomic<bool>* flag) {
+    t_abandon = flag;
 }
 
 void RegExp::SetMatchLimit(uint32_t limit) {

@@ -2,6 +2,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -41,6 +42,11 @@ public:
     // kMaxResultLength fails with VbErr::OutOfStringSpace, found before it is built for "$`"
     // and "$'".
     QString Replace(const QString& text, const QString& replacement) const;
+
+    // Lets the calling thread's later matching give up once `*flag` is set (null: never): each
+    // match attempt then fails with VbErr::RegexResourceLimit before it starts. Workers whose
+    // results may be abandoned set it, so that abandoned work ends soon.
+    static void SetThreadAbandonFlag(const std::atomic<bool>* flag);
 
     // Test seam: while on, every object fails as an engine that cannot be created would.
     static void SimulateEngineFailure(bool on);

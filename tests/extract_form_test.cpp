@@ -8,6 +8,7 @@
 #include "ui/main/extract_form.h"
 #include <QAction>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 
@@ -83,6 +84,44 @@ TEST_F(ExtractFormTest, CloseBoxAndHideKeepTheTextUntilShutDown) {
     EXPECT_EQ(extract->ExtTxt->Text(), "");
     App().ShuttingDown = true;
     EXPECT_TRUE(extract->close());
+    App().ShuttingDown = false;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed window goes
+    EXPECT_EQ(ExtractForm::Existing(), nullptr);
+}
+
+// A run's block goes at the end wherever the user left the caret or a selection, and the view
+// then shows the end.
+TEST_F(ExtractFormTest, BlocksGoAtTheEndAndTheViewFollows) {
+    ExtractForm* extract = ExtractForm::Instance();
+    RichTextBox* box = extract->ExtTxt;
+    box->Clear();
+    QString lines;
+    for (int i = 0; i < 200; ++i) lines += QStringLiteral("line %1\r\n").arg(i);
+    extract->AppendAtEnd(lines);
+    struct Case {
+        const char* name;
+        int selStart;  // -1: left where the last block put it
+        int selLength;
+    };
+    const Case cases[] = {{"caret at the end", -1, 0}, {"caret at the start", 0, 0}, {"a selection", 10, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.selStart >= 0) {
+            box->SetSelStart(c.selStart);
+            box->SetSelLength(c.selLength);
+        }
+        QCoreApplication::processEvents();
+        const QString before = box->Text();
+        extract->AppendAtEnd(QStringLiteral("hit\r\n"));
+        EXPECT_EQ(box->Text(), before + "hit\r\n");
+        EXPECT_EQ(box->SelStart(), box->Text().size());
+        EXPECT_EQ(box->SelLength(), 0);
+        QCoreApplication::processEvents();
+        QScrollBar* v = box->verticalScrollBar();
+        EXPECT_GT(v->maximum(), 0);
+        EXPECT_EQ(v->value(), v->maximum());
+    }
+    box->Clear();
 }
 
 TEST_F(ExtractFormTest, SaveTextAsksOnlyWhenThereIsTextAndReportsAFailure) {

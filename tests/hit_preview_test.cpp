@@ -635,4 +635,61 @@ TEST_F(HitPreviewTest, ARunStartedDuringADrawingsYieldEndsTheDrawing) {
     EXPECT_TRUE(box->isEnabled());
 }
 
+// A page whose pattern takes long over its file leaves the window answering: StopDrawing, or a
+// newer request (a click on another row), ends the drawing while the pattern still runs.
+TEST_F(HitPreviewTest, ALongMatchEndsAtStopDrawingOrANewerRequest) {
+    QByteArray heavy;
+    for (int i = 0; i < 5000; ++i) heavy += QByteArray(22, 'a') + "!ab\n";  // minutes of backtracking
+    QTreeWidgetItem* slow = AddRow("slow.txt", heavy, 5000);
+    QTreeWidgetItem* quick = AddRow("quick.txt", "one ab\n", 1);
+    App().LastPattern = "(a+)+b";
+    struct Case {
+        const char* name;
+        bool newerRequest;
+        QString text;  // what the box holds afterwards
+    };
+    const Case cases[] = {{"StopDrawing", false, ""}, {"a newer request", true, "000001 | one ab\r\n\r\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool stoppedWhileDrawing = false;
+        QTimer probe;
+        probe.setSingleShot(true);
+        QObject::connect(&probe, &QTimer::timeout, form, [&] {
+            stoppedWhileDrawing = !box->isEnabled();
+            if (c.newerRequest) ShowFirstPage(quick);
+            else form->StopPreviewDrawing();
+        });
+        probe.start(0);
+        ShowFirstPage(slow);
+        EXPECT_TRUE(stoppedWhileDrawing);
+        EXPECT_EQ(box->Text(), c.text);
+        EXPECT_TRUE(box->isEnabled());
+    }
+    ShowFirstPage(quick);  // a later drawing works as usual
+    EXPECT_EQ(box->Text(), "000001 | one ab\r\n\r\n");
+    EXPECT_TRUE(Caption().contains("quick.txt"));
+}
+
+// Closing the window while a page waits for its pattern ends the drawing first: the window
+// closes once the drawing has returned, never under it.
+TEST_F(HitPreviewTest, ClosingTheWindowDuringADrawingClosesItAfterTheDrawing) {
+    QByteArray heavy;
+    for (int i = 0; i < 5000; ++i) heavy += QByteArray(22, 'a') + "!ab\n";  // minutes of backtracking
+    QTreeWidgetItem* slow = AddRow("slow.txt", heavy, 5000);
+    App().LastPattern = "(a+)+b";
+    bool closedAtOnce = true;
+    QTimer probe;
+    probe.setSingleShot(true);
+    QObject::connect(&probe, &QTimer::timeout, form, [&] { closedAtOnce = form->close(); });
+    probe.start(0);
+    ShowFirstPage(slow);
+    EXPECT_FALSE(closedAtOnce);
+    EXPECT_EQ(RepForm::Existing(), form);
+    EXPECT_TRUE(WaitUntil([] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return RepForm::Existing() == nullptr;
+    }));
+    App().ShuttingDown = false;
+}
+
 }  // namespace

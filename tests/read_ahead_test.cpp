@@ -145,13 +145,7 @@ TEST_F(ReadAheadEquivalence, StopDoesNotWaitForAWorker) {
     SetReadFaultForTest(latch.Hook());
     SetInputs("cat");
     QTimer poll;
-    poll.callOnTimeout(form, [&] {
-        if (latch.Holding() && form->StopBtn->isVisible()) {
-            poll.stop();
-            QTest::mouseClick(form->StopBtn, Qt::LeftButton);
-        }
-    });
-    poll.start(5);
+    PressStopWhen(poll, [&] { return latch.Holding(); });
     const QList<SeenBox> boxes = Click(form->FindBtn);
     EXPECT_TRUE(latch.Holding()) << "the run waited for the worker";
     latch.Release();

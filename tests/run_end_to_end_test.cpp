@@ -3,6 +3,7 @@
 #include "engine/read_ahead.h"
 #include "platform/reg_exp.h"
 #include "platform/safe_write.h"
+#include "tests/base/worker_latch.h"
 #include "tests/run_fixture.h"
 #include "ui/main/extract_form.h"
 #include <QAction>
@@ -260,6 +261,38 @@ TEST_F(RunTest, StopDuringTheWritingPassKeepsWhatWasWritten) {
     EXPECT_EQ(rewritten, 2);
 }
 
+// Stop pressed while the writing pass works out a file's new text: the file is never written,
+// the replace reports as stopped, the window goes idle at once, and the next run works as usual.
+TEST_F(RunTest, StopDuringAFilesReplaceLeavesItWholeAndOld) {
+    WriteFile(P("a.txt"), "cat\n");
+    WriteFile(P("sub/b.txt"), "cat cat\n");  // a subfolder's files come after the start folder's
+    struct NoFault {
+        ~NoFault() { SetReadFaultForTest({}); }
+    } noFault;
+    WorkerLatch latch("b.txt", 1);  // its read in the counting pass goes through
+    SetReadFaultForTest(latch.Hook());
+    SetInputs("cat", "dog");
+    QTimer poll;
+    PressStopWhen(poll, [&] { return latch.Holding(); });
+    const QList<SeenBox> boxes = Click(form->RepBtn, {QMessageBox::Yes});
+    EXPECT_TRUE(latch.Holding()) << "the run waited for the file's new text";
+    latch.Release();
+    ASSERT_EQ(boxes.size(), 3);
+    EXPECT_EQ(boxes[1].text, "Replace operation stopped. Any replacements already made will not be undone.");
+    EXPECT_EQ(boxes[2].text, "1 files processed, 1 occurences changed in 1 file(s)");
+    EXPECT_EQ(ReadFileBytes(P("a.txt")), "dog\n");
+    EXPECT_EQ(ReadFileBytes(P("sub/b.txt")), "cat cat\n");
+    EXPECT_EQ(RowNames(), QStringList{"a.txt"});
+    EXPECT_TRUE(IsIdle(form));
+
+    SetReadFaultForTest({});
+    const QList<SeenBox> again = Click(form->RepBtn, {QMessageBox::Yes});
+    ASSERT_EQ(again.size(), 2);
+    EXPECT_EQ(again[1].text, "2 files processed, 2 occurences changed in 1 file(s)");
+    EXPECT_EQ(ReadFileBytes(P("sub/b.txt")), "dog dog\n");
+    EXPECT_TRUE(IsIdle(form));
+}
+
 TEST_F(RunTest, ReadOnlyFileIsCountedAndLeftAlone) {
     WriteFile(P("a.txt"), "cat\n");
     WriteFile(P("b.txt"), "cat cat\n");
@@ -303,6 +336,7 @@ TEST_F(RunTest, EngineLimitEndsTheRunNamingTheFile) {
     EXPECT_TRUE(boxes[0].text.contains(P("a.txt")));
     EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
     EXPECT_TRUE(IsIdle(form));
+    EXPECT_FALSE(form->StatusText().contains("a.txt")) << form->StatusText().toStdString();
 }
 
 TEST_F(RunTest, FailedWriteKeepsTheOriginalBytes) {

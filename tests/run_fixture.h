@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 // The real main window, started as the program starts, over a temporary folder tree.
@@ -53,6 +54,17 @@ protected:
         BoxAnswerer boxes(std::move(answers));
         QTest::mouseClick(button, Qt::LeftButton);
         return boxes.seen;
+    }
+
+    // Presses Stop as a user would, once `when` holds while Stop is shown; `poll` asks until then.
+    void PressStopWhen(QTimer& poll, std::function<bool()> when) {
+        poll.callOnTimeout(form, [this, &poll, when = std::move(when)] {
+            if (when() && form->StopBtn->isVisible()) {
+                poll.stop();
+                QTest::mouseClick(form->StopBtn, Qt::LeftButton);
+            }
+        });
+        poll.start(5);
     }
 
     QStringList RowNames() const {

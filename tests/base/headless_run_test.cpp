@@ -1,5 +1,7 @@
 #include "engine/read_ahead.h"
+#include "platform/reg_exp.h"
 #include "tests/base/recording_host.h"
+#include "tests/base/worker_latch.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,7 +18,10 @@ protected:
         Write("sub/c.txt", "Cat and cat\n");
         Write("skip.csv", "cat\n");
     }
-    void TearDown() override { SetReadAheadWorkersForTest(-1); }
+    void TearDown() override {
+        SetReadAheadWorkersForTest(-1);
+        SetReadFaultForTest({});
+    }
 
     void Write(const QString& rel, const QByteArray& bytes) {
         QDir().mkpath(QFileInfo(root + rel).path());
@@ -112,6 +117,75 @@ TEST_F(HeadlessRun, StopEndsTheRunAtTheNextFile) {
     RunFindReplace(host, r);
     EXPECT_EQ(host.rows.size(), 5);
     EXPECT_TRUE(host.messages.contains("Scrivelmoor|Search operation stopped."));
+}
+
+// Stop while a file's new text is being worked out: the run gives up waiting for it, never
+// writes it, and reports the stopped replace with what was written before; the boxes of a run
+// that found nothing do not come, since the counting pass found files and hits.
+TEST_F(HeadlessRun, StopDuringAFilesReplaceAbandonsTheFile) {
+    struct Case {
+        QString held;  // the file whose replace Stop comes in
+        QString complete;
+        QByteArray a, c;  // the two files with hits afterwards
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"sub/c.txt",
+         "2 files processed, 2 occurences changed in 1 file(s)",
+         "one dog\r\ntwo dogs\r\n",
+         "Cat and cat\n",
+         {"a.txt 2 19"}},
+        {"/a.txt",
+         "0 files processed, 0 occurences changed in 0 file(s)",
+         "one cat\r\ntwo cats\r\n",
+         "Cat and cat\n",
+         {}},
+    };
+    for (const Case& k : cases) {
+        for (int workers : {0, 2}) {
+            SCOPED_TRACE(k.held.toStdString() + " workers " + std::to_string(workers));
+            SetUp();  // the files as they were
+            SetReadAheadWorkersForTest(workers);
+            WorkerLatch latch(k.held, 1);  // its read in the counting pass goes through
+            SetReadFaultForTest(latch.Hook());
+            RecordingHost host;
+            host.onYield = [&] {
+                if (latch.Holding()) host.stop = true;
+            };
+            RunRequest r = Request("cat", "dog");
+            r.replaceMode = true;
+            r.caseSensitive = true;
+            RunFindReplace(host, r);
+            EXPECT_TRUE(latch.Holding());
+            latch.Release();
+            EXPECT_EQ(host.messages,
+                      QStringList({"Scrivelmoor|Replace 3 occurences in 2 file(s) ?",
+                                   "Scrivelmoor|Replace operation stopped. Any replacements already made will "
+                                   "not be undone.",
+                                   "Replace Operation Complete|" + k.complete}));
+            EXPECT_EQ(Read("a.txt"), k.a);
+            EXPECT_EQ(Read("sub/c.txt"), k.c);
+            QStringList rows;
+            for (const QString& row : k.rows) rows << root + row;
+            EXPECT_EQ(host.RowTexts(), rows);
+        }
+    }
+}
+
+// A pattern that hits the engine's limit in a file ends the run with the failure, and the status
+// bar no longer names the file it was searching.
+TEST_F(HeadlessRun, AnEngineLimitEndsTheRunWithoutLeavingTheFileInTheStatus) {
+    RecordingHost host;
+    Write("sub/c.txt", QByteArray(40, 'a') + "b");
+    RunRequest r = Request("(a+)+$");
+    r.regexMode = true;
+    RegExp::SetMatchLimit(10000);
+    RunFindReplace(host, r);
+    RegExp::SetMatchLimit(RegExp::kDefaultMatchLimit);
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_TRUE(host.messages[0].startsWith("Scrivelmoor|Error in Find/Replace process!\r\n"));
+    EXPECT_TRUE(host.statuses.contains("Searching:c.txt"));
+    EXPECT_EQ(host.statuses.last(), QString());
 }
 
 // A negative EndPrev or MidPrev in the combined preview shows no context, as 0 does, whether a

@@ -5,12 +5,16 @@
 #include <memory>
 #include <mutex>
 
-// Holds the read-ahead worker that reads a chosen file inside the read seam until released. The
-// state is shared with the hook, so a worker still inside it when the test ends touches nothing
-// that has gone.
+// Holds the worker that reads a chosen file inside the read seam until released: its first read,
+// or the one after `readsLetThrough` reads of it (a writing pass reads a file the counting pass
+// has read before). The state is shared with the hook, so a worker still inside it when the test
+// ends touches nothing that has gone.
 class WorkerLatch {
 public:
-    explicit WorkerLatch(QString fileName) : state_(std::make_shared<State>()) { state_->fileName = fileName; }
+    explicit WorkerLatch(QString fileName, int readsLetThrough = 0) : state_(std::make_shared<State>()) {
+        state_->fileName = fileName;
+        state_->letThrough = readsLetThrough;
+    }
     ~WorkerLatch() { Release(); }
 
     // The hook for SetReadFaultForTest: holds the reader of the file, fails nothing.
@@ -18,6 +22,7 @@ public:
         return [state = state_](const QString& path) {
             if (!path.endsWith(state->fileName)) return 0;
             std::unique_lock lock(state->mutex);
+            if (state->letThrough-- > 0) return 0;
             state->inside = true;
             state->changed.notify_all();
             state->changed.wait(lock, [&] { return state->released; });
@@ -40,6 +45,7 @@ private:
         QString fileName;
         std::mutex mutex;
         std::condition_variable changed;
+        int letThrough = 0;
         bool inside = false;
         bool released = false;
     };

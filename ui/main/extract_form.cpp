@@ -51,7 +51,11 @@ ExtractForm::~ExtractForm() {
 }
 
 void ExtractForm::AppendAtEnd(const QString& block) {
-    ExtTxt->SetSelStart(int(ExtTxt->Text().size()));
+    // Placing the caret scrolls it into view at once; where it already stands at the end, as it
+    // does from one block of a run to the next, the insertion's own scrolling at the next turn of
+    // the event loop is enough.
+    const int end = int(ExtTxt->Text().size());
+    if (ExtTxt->SelStart() != end || ExtTxt->SelLength() != 0) ExtTxt->SetSelStart(end);
     ExtTxt->SetSelText(block);
 }
 

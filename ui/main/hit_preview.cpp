@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -153,6 +154,11 @@ void HitPreview::RenderCombinedBlock(int64_t Count, const PreviewBlock& Block) {
 
 bool HitPreview::Draw(const QString& Content, const QString& Path, const QString& Pattern, bool Combined,
                       bool IgnoreCase, uint64_t mine) {
+    struct InDraw {
+        int& depth;
+        explicit InDraw(int& d) : depth(d) { ++depth; }
+        ~InDraw() { --depth; }
+    } inDraw(inDraw_);
     const AppState& s = App();
     RichTextBox* box = form_.RTB1;
     RegExp re;
@@ -165,15 +171,30 @@ bool HitPreview::Draw(const QString& Content, const QString& Path, const QString
     // ones, and this drawing keeps to its own.
     const int64_t first = Combined ? 1 : std::max<int64_t>(1, form_.PageFirstHit);
     const int64_t wantLast = Combined ? s.LinePrev : form_.PageLastHit;
-    // One scan counts every match and keeps those that the page or block can show.
-    std::vector<Hit> hits;
-    hits.reserve(size_t(std::clamp<int64_t>(wantLast - first + 1, 0, 1024)));
-    int64_t count = 0;
-    re.ForEachMatch(Content, [&](int start, int length) {
-        ++count;
-        if (count >= first && count <= wantLast) hits.push_back({start, length});
-        return true;
-    });
+    // One scan counts every match and keeps those that the page or block can show. It runs on a
+    // worker, so that a pattern that takes long over the file leaves the window answering; a
+    // newer request or StopDrawing ends a page's wait for it.
+    struct Found {
+        std::vector<Hit> hits;
+        int64_t count = 0;
+    };
+    const auto found = std::make_shared<Found>();
+    found->hits.reserve(size_t(std::clamp<int64_t>(wantLast - first + 1, 0, 1024)));
+    const bool matched = matcher_.Run(
+        [found, re, Content, first, wantLast] {
+            re.ForEachMatch(Content, [&](int start, int length) {
+                ++found->count;
+                if (found->count >= first && found->count <= wantLast) found->hits.push_back({start, length});
+                return true;
+            });
+        },
+        [&] {
+            YieldThrottled();
+            return Combined || drawing_ == mine;
+        });
+    if (!matched) return false;
+    const std::vector<Hit>& hits = found->hits;
+    const int64_t count = found->count;
 
     const int64_t last = std::min(wantLast, count);
     if (Combined) {

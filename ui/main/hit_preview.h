@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/match_spans.h"
 #include "engine/preview_layout.h"
+#include "engine/worker_thread.h"
 #include <QString>
 #include <QStringView>
 #include <cstdint>
@@ -27,6 +28,8 @@ public:
 
     // Ends a drawing that is yielding; it leaves the box as it stands, enabled.
     void StopDrawing() { ++drawing_; }
+    // A drawing is on the way, waiting for its pattern or yielding: the window must outlive it.
+    bool Drawing() const { return inDraw_ > 0; }
 
     void LineBackButton_Click();
     void LineFwdButton_Click();
@@ -43,4 +46,6 @@ private:
 
     RepForm& form_;
     uint64_t drawing_ = 0;  // counts the drawings started
+    int inDraw_ = 0;        // drawings on the way (they nest through their yields)
+    WorkerThread matcher_;  // runs a drawing's pattern over the file
 };

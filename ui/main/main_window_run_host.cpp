@@ -25,6 +25,9 @@
 namespace {
 constexpr uint32_t kMatchesColor = 0xFF0000;  // blue
 constexpr qint64 kRowFlushIntervalMs = 250;
+// The list lays every row out again after each batch, so a batch holds at least this share of the
+// rows already listed: the layouts of a whole run then cost a fixed multiple of its rows.
+constexpr int kListedRowsPerBatchRow = 8;
 }  // namespace
 
 MainWindowRunHost::MainWindowRunHost(RepForm& form) : form_(form) {
@@ -215,7 +218,9 @@ void MainWindowRunHost::AddHistory(History which, const QString& value) {
 }
 
 void MainWindowRunHost::AfterFile() {
-    if (lastFlush_.isValid() && lastFlush_.elapsed() >= kRowFlushIntervalMs) FlushRows();
+    if (lastFlush_.isValid() && lastFlush_.elapsed() >= kRowFlushIntervalMs &&
+        pendingRows_.size() * kListedRowsPerBatchRow >= form_.ListView1->topLevelItemCount())
+        FlushRows();
     YieldThrottled();
 }
 

@@ -556,6 +556,14 @@ void RepForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (preview_->Drawing()) {
+        // A preview drawing is waiting or yielding inside this window: end it, and close once it
+        // has returned.
+        preview_->StopDrawing();
+        event->ignore();
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
     SaveSettings();
     CloseAllForms(false);
     event->accept();
