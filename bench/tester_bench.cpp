@@ -1,6 +1,8 @@
 // Times the expression tester's Dynamic Update: one keystroke in the pattern, the replacement or
-// the test text of a 1 MB test text with 100,000 matches (count, list of 100, replaced text).
+// the test text of a 1 MB test text with 100,000 matches (count, list of 100, replaced text); then
+// the engine alone on patterns that once took it seconds.
 #include "bench/tester_bench.h"
+#include "platform/reg_exp.h"
 #include "platform/rich_text_box.h"
 #include "ui/tools/reg_ex_test_frm.h"
 #include <QApplication>
@@ -95,6 +97,29 @@ int RunTesterBench() {
                 limit.median,
                 limit.worst,
                 qPrintable(failure));
+    // Patterns whose empty iterations once made the engine try every count of them: each
+    // match of the whole text, as the tester's match list takes it (a JavaScript engine: tens of
+    // microseconds).
+    const struct {
+        const char* pattern;
+        QString text;
+    } slow[] = {{"(?:a?){2,30}b", QString(20, QLatin1Char('a')) + QStringLiteral(" b")},
+                {"(z\\1{0,20}){0,5}\\b", QString(192, QLatin1Char('z'))},
+                {"(z\\1{0,20}){0,5}\\b", QStringLiteral("zzzzzzz ").repeated(24)}};
+    for (const auto& c : slow) {
+        RegExp re;
+        re.Pattern = QString::fromLatin1(c.pattern);
+        re.Global = true;
+        re.Multiline = true;
+        int matches = 0;
+        const Figures f = Time(20, [] {}, [&](int) { matches = re.CountMatches(c.text); });
+        std::printf("%-24s on %3lld chars: %d matches, median %.3f ms, slowest %.3f ms\n",
+                    c.pattern,
+                    static_cast<long long>(c.text.size()),
+                    matches,
+                    f.median,
+                    f.worst);
+    }
     std::fflush(stdout);
     return 0;
 }

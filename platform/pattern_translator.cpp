@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -16,7 +17,9 @@ constexpr QStringView kDot = u"[^\\n\\r\\u2028\\u2029]";
 // The newline convention ANY ends lines at CR, LF, CR LF, U+2028 and U+2029 as ECMAScript does,
 // and also at VT, FF and U+0085, which the multiline anchors exclude again, as they exclude the
 // position between CR and LF (PCRE2 matches there). "^" stays first so that PCRE2 still tries a
-// pattern that starts with it only at line starts.
+// pattern that starts with it only at line starts. A CR LF pair is one line end on purpose
+// (ECMAScript also matches between its CR and LF): a file's lines end so, and "^" inside a line
+// end would put a replacement between its CR and LF.
 constexpr QStringView kLineStart = u"(?:^(?<![\\x0B\\f\\x85])(?!(?<=\\r)\\n))";
 constexpr QStringView kLineEnd = u"(?:$(?![\\x0B\\f\\x85])(?!(?<=\\r)\\n))";
 // The same under the convention ANYCRLF, for texts without U+2028 and U+2029.
@@ -24,7 +27,9 @@ constexpr QStringView kCrLfLineStart = u"(?:^(?!(?<=\\r)\\n))";
 constexpr QStringView kCrLfLineEnd = u"(?:$(?!(?<=\\r)\\n))";
 
 // The characters PCRE2 matches across the ASCII boundary without regard to case, and the
-// groups of those that ECMAScript matches with one another.
+// groups of those that ECMAScript matches with one another. Beyond these, letters without regard
+// to case follow Unicode's simple case folding as PCRE2 has it, on purpose (ß matches ẞ, the Ohm
+// sign ω), where ECMAScript compares upper cases.
 constexpr char16_t kCaseAffected[] = {u's', u'S', 0x17F, u'k', u'K', 0x212A};
 int CaseGroup(char16_t c) {
     switch (c) {
@@ -119,6 +124,39 @@ struct Group {
     bool holdsCapture = false;
     uint32_t number = 0;  // PCRE2 number when capturing
     uint32_t marker = 0;  // PCRE2 number of the iteration marker, 0 for none
+    bool behind = false;  // "(?<=" or "(?<!"
+    bool negative = false;
+    // Beyond the least count ECMAScript rejects an empty iteration. A repeat with a least count
+    // of 1 or more is written in one of two ways (see Write):
+    // - `split`: a group that makes no PCRE2 groups is written twice, once repeated the least
+    //   count and once repeated the rest with the check;
+    // - `phase`: else the group is written once, after a phase marker. In the first phase no
+    //   iteration may be empty; when nothing matches so, the second allows one empty iteration
+    //   (the one ECMAScript ends with after trying every other way). A least count above 1 runs
+    //   the first iterations as calls of the group, whose groups PCRE2 restores after each call:
+    //   the next iteration resets them anyway.
+    bool split = false;
+    bool counted = false;  // not split: the checks below
+    bool calls = false;
+    bool phase = false;        // greedy without a largest count (bounded and lazy repeats let only
+                               // their first iteration be empty, through `notFirst`)
+    uint32_t notFirst = 0;     // set at the start of every iteration but the first
+    bool lazy = false;         // the quantifier is lazy ("+?"): the first iteration may be empty, as
+                               // ECMAScript tries the rest of the pattern after it before any other
+    bool makesGroups = false;  // it or a group inside it makes a PCRE2 group
+    uint32_t phaseMarker = 0;  // set in the first phase only
+    uint32_t accepted = 0;     // set at the end of each iteration
+    uint32_t loopStart = 0;    // set after the calls
+    // The calls go through a defined group that sets `callMarker` first: PCRE2 restores it when
+    // the call returns, so it is set only while a call runs.
+    uint32_t defined = 0;
+    uint32_t callMarker = 0;
+    uint32_t callee = 0;   // the group called: this one, or a group around it made for the call
+    bool wrapped = false;  // the call needs a group around this one
+    // Inside a lookbehind, ECMAScript matches from right to left, so a repeated group keeps the
+    // groups of its leftmost iteration: the group is written once, then called for the others.
+    bool leftmostFirst = false;
+    uint32_t position = 0;  // a positive lookbehind holding groups: a marker where it is tried
 };
 
 class Translator {
@@ -135,16 +173,52 @@ public:
     }
 
 private:
-    // Length of an escape starting at i ("\Q...\E" runs to its end).
-    qsizetype EscapeLength(qsizetype i) const {
+    // The one scanner of escapes: the pre-pass, the writer and the class reader all measure an
+    // escape here, so that they always agree on where it ends (and so on the groups after it).
+    // `inClass`: the escape stands inside a class.
+    //  - "\Q...\E" runs to its end;
+    //  - "\c" takes the letter after it; not followed by a letter it is a backslash and "c"
+    //    (inside a class a digit or "_" after it is taken too, as ECMAScript does);
+    //  - "\xhh" and "\uhhhh"; a high surrogate "\uhhhh" followed by a low one is one character;
+    //  - a name or number in braces, angle brackets or quotes after "\p", "\k", "\g"... belongs
+    //    to the escape, as PCRE2 reads it (PCRE2 refuses the escape when the name is not valid);
+    //  - outside a class, a backreference's digits all belong to it.
+    qsizetype EscapeLength(qsizetype i, bool inClass = false) const {
         if (i + 1 >= n_) return 1;
-        if (p_.at(i + 1) == u'Q') {
+        const QChar c = p_.at(i + 1);
+        if (c == u'Q') {
             const qsizetype end = p_.indexOf(QStringLiteral("\\E"), i + 2);
             return end < 0 ? n_ - i : end + 2 - i;
         }
+        if (c == u'c') return ControlLetter(i, inClass) ? 3 : 2;
+        if (c == u'x' || c == u'u') {
+            qsizetype len = 2;
+            return HexEscapeValue(i, len) >= 0 ? len : 2;
+        }
+        if (IsDigit(c) && !inClass) {
+            qsizetype k = i + 1;
+            while (k < n_ && IsDigit(p_.at(k))) ++k;
+            return k - i;
+        }
+        if (i + 2 < n_) {
+            const QChar open = p_.at(i + 2);
+            const bool braced = open == u'{' && QStringView(u"pPkgoN").contains(c);
+            const bool angled = (open == u'<' || open == u'\'') && (c == u'k' || c == u'g');
+            if (braced || angled) {
+                const qsizetype end = p_.indexOf(open == u'{' ? u'}' : open == u'<' ? u'>' : u'\'', i + 3);
+                if (end >= 0) return end + 1 - i;
+            }
+        }
         return 2;
     }
+    // "\c" at i followed by a letter (or, in a class, by a digit or "_"): a control character.
+    bool ControlLetter(qsizetype i, bool inClass) const {
+        if (i + 2 >= n_) return false;
+        const char16_t l = p_.at(i + 2).unicode();
+        return (l >= u'a' && l <= u'z') || (l >= u'A' && l <= u'Z') || (inClass && (IsDigit(QChar(l)) || l == u'_'));
+    }
     // Length of a class starting at i; "[]" and "[^]" are complete classes, as in ECMAScript.
+    // A POSIX class such as "[:alpha:]" is recognised where PCRE2 recognises it.
     qsizetype ClassLength(qsizetype i, bool* closed = nullptr) const {
         if (closed) *closed = true;
         qsizetype k = i + 1;
@@ -153,10 +227,9 @@ private:
         while (k < n_) {
             const QChar c = p_.at(k);
             if (c == u'\\') {
-                k += 2;
-            } else if (c == u'[' && k + 1 < n_ && p_.at(k + 1) == u':') {
-                const qsizetype end = p_.indexOf(QStringLiteral(":]"), k + 2);
-                k = end < 0 ? k + 1 : end + 2;
+                k += EscapeLength(k, true);
+            } else if (const qsizetype posix = PosixClassLength(k)) {
+                k += posix;
             } else if (c == u']') {
                 return k + 1 - i;
             } else {
@@ -165,6 +238,20 @@ private:
         }
         if (closed) *closed = false;
         return n_ - i;
+    }
+    // Length of "[:name:]" (or "[.x.]", "[=x=]") at i inside a class, 0 when PCRE2 does not read
+    // one there: the terminator and "]" must come before any other "]".
+    qsizetype PosixClassLength(qsizetype i) const {
+        if (i + 3 >= n_ || p_.at(i) != u'[') return 0;
+        const QChar terminator = p_.at(i + 1);
+        if (terminator != u':' && terminator != u'.' && terminator != u'=') return 0;
+        for (qsizetype k = i + 2; k + 1 < n_; ++k) {
+            const QChar c = p_.at(k);
+            if (c == u'\\' && (p_.at(k + 1) == u']' || p_.at(k + 1) == u'\\')) ++k;
+            else if ((c == u'[' && p_.at(k + 1) == terminator) || c == u']') return 0;
+            else if (c == terminator && p_.at(k + 1) == u']') return k + 2 - i;
+        }
+        return 0;
     }
     // Length of a quantifier at i (0 when there is none) and its largest count (-1: unbounded).
     qsizetype QuantifierLength(qsizetype i, long& most, long& least) const {
@@ -225,6 +312,8 @@ private:
         }
         if (rest.startsWith(u"<=") || rest.startsWith(u"<!")) {
             g.lookaround = true;
+            g.behind = true;  // PCRE2 refuses one of varying length, as it must (its limit)
+            g.negative = rest.startsWith(u"<!");
             return 4;
         }
         if (c == u'<' || c == u'\'' || rest.startsWith(u"P<")) {
@@ -232,6 +321,7 @@ private:
             const QChar endName = c == u'\'' ? u'\'' : u'>';
             const qsizetype nameAt = c == u'P' ? i + 4 : i + 3;
             const qsizetype end = p_.indexOf(endName, nameAt);
+            // The name is PCRE2's to check: its rules for names are kept (letters, digits and "_").
             if (end > nameAt) g.name = p_.mid(nameAt, end - nameAt);
             return end < 0 ? n_ - i : end + 1 - i;
         }
@@ -252,43 +342,69 @@ private:
         return end < 0 ? n_ - i : end + 1 - i;
     }
 
+    enum class Item { Escape, Class, Open, Parenthesized, Close, Char };
+    // The item at i and its length: an escape, a class, a group's opening sequence (`g` takes
+    // the group's kind), an item in parentheses that opens no group (comment, verb, option
+    // setting, call), a closing parenthesis, or one character. The pre-pass and the writer read
+    // the pattern through here alone, so they always see the same groups.
+    Item NextItem(qsizetype i, qsizetype& len, Group& g) {
+        const QChar c = p_.at(i);
+        if (c == u'\\') {
+            len = EscapeLength(i);
+            return Item::Escape;
+        }
+        if (c == u'[') {
+            len = ClassLength(i);
+            return Item::Class;
+        }
+        if (c == u'(') {
+            bool item = false;
+            len = OpenLength(i, g, item);
+            return item ? Item::Parenthesized : Item::Open;
+        }
+        len = 1;
+        return c == u')' ? Item::Close : Item::Char;
+    }
+
     void ReadGroups() {
         std::vector<int> open;
-        for (qsizetype i = 0; i < n_;) {
-            const QChar c = p_.at(i);
-            if (c == u'\\') {
-                if (i + 1 < n_ && p_.at(i + 1) == u'g') numbered_ = true;
-                i += EscapeLength(i);
-            } else if (c == u'[') {
-                i += ClassLength(i);
-            } else if (c == u'(') {
-                Group g;
+        qsizetype len = 0;
+        for (qsizetype i = 0; i < n_; i += len) {
+            Group g;
+            const Item item = NextItem(i, len, g);
+            if (item == Item::Escape && len > 1 && p_.at(i + 1) == u'g') {
+                numbered_ = true;
+            } else if (item == Item::Open) {
                 g.open = i;
-                bool item = false;
-                const qsizetype len = OpenLength(i, g, item);
-                i += len;
-                if (item) continue;
-                g.bodyAt = i;
+                g.bodyAt = i + len;
                 g.parent = open.empty() ? -1 : open.back();
                 open.push_back(int(groups_.size()));
                 groups_.push_back(g);
-            } else if (c == u')') {
-                ++i;
+            } else if (item == Item::Close) {
                 if (open.empty()) {
                     unbalanced_ = true;
                     continue;
                 }
-                Group& g = groups_[size_t(open.back())];
+                Group& closed = groups_[size_t(open.back())];
                 open.pop_back();
-                g.close = i - 1;
+                closed.close = i;
                 long most = 1, least = 1;
-                if (QuantifierLength(i, most, least) > 0 && !g.lookaround) {
-                    g.most = most;
-                    g.least = least;
-                    g.repeated = most < 0 || most >= 2;
+                const qsizetype quantifier = QuantifierLength(i + 1, most, least);
+                const bool quantified = quantifier > 0;
+                closed.lazy = quantifier >= 2 && p_.at(i + quantifier) == u'?';
+                // PCRE2 takes what a lookaround under "{0}" asks for as what every match starts
+                // with, and so skips places where the pattern matches: its start optimisation is
+                // turned off for such a pattern.
+                if (quantified && most == 0 &&
+                    (closed.lookaround || std::any_of(groups_.begin(), groups_.end(), [&](const Group& d) {
+                         return d.open > closed.open && d.lookaround;
+                     })))
+                    out_.noStartOptimize = true;
+                if (quantified && !closed.lookaround) {
+                    closed.most = most;
+                    closed.least = least;
+                    closed.repeated = most < 0 || most >= 2;
                 }
-            } else {
-                ++i;
             }
         }
         if (!open.empty()) unbalanced_ = true;
@@ -308,39 +424,95 @@ private:
         return empty != 0;
     }
 
+    // The innermost lookaround around group k, or -1.
+    int LookaroundAround(size_t k) const {
+        for (int a = groups_[k].parent; a >= 0; a = groups_[size_t(a)].parent)
+            if (groups_[size_t(a)].lookaround) return a;
+        return -1;
+    }
+
+    // True when a repeated group around group k resets the groups inside it.
+    bool ResetAround(size_t k) const {
+        for (int a = groups_[k].parent; a >= 0; a = groups_[size_t(a)].parent)
+            if (groups_[size_t(a)].resets) return true;
+        return false;
+    }
+
     void Number() {
         for (const Group& g : groups_) {
             if (!g.capture) continue;
             for (int a = g.parent; a >= 0; a = groups_[size_t(a)].parent) groups_[size_t(a)].holdsCapture = true;
         }
         const bool renumber = !numbered_ && !unbalanced_;
-        uint32_t next = 1;
-        for (Group& g : groups_) {
-            if (renumber) {
-                g.resets = g.repeated && g.holdsCapture;
-                // ECMAScript rejects an iteration that matches the empty text once the least
-                // count is reached, and tries the group's other ways; PCRE2 accepts it (and
-                // stops), which shows in the match and its groups.
-                // Checked for least counts of 0 and 1 (PCRE2 copies the group for larger ones).
-                g.emptyCheck =
-                    !g.lookaround && g.most != 0 && (g.least == 0 || (g.least == 1 && g.most != 1)) && MayMatchEmpty(g);
+        // What each group asks for, inner groups first.
+        for (size_t k = groups_.size(); renumber && k-- > 0;) {
+            Group& g = groups_[k];
+            g.resets = g.repeated && g.holdsCapture;
+            // ECMAScript rejects an iteration that matches the empty text once the least count
+            // is reached, and tries the group's other ways; PCRE2 accepts it (and stops), which
+            // shows in the match and its groups.
+            g.emptyCheck = !g.lookaround && g.most != 0 && (g.least == 0 || g.most != g.least) && MayMatchEmpty(g);
+            const int around = LookaroundAround(k);
+            g.leftmostFirst = around >= 0 && groups_[size_t(around)].behind && g.least >= 2 && g.most == g.least &&
+                              (g.capture || g.holdsCapture);
+            if (g.emptyCheck && g.least >= 1) {
+                g.split = !g.capture && !g.makesGroups;
+                g.calls = !g.split && g.least >= 2;
+                g.counted = !g.split;
+                g.phase = g.counted && !g.lazy && g.most < 0;
             }
-            if (g.emptyCheck && g.least == 1) g.outer = next++;  // where the first iteration starts
-            if (g.capture) g.number = next++;
-            if (g.resets || g.emptyCheck) g.marker = next++;
+            g.wrapped = !g.capture && (g.calls || g.leftmostFirst);
+            g.makesGroups = g.makesGroups || g.capture || g.resets || g.emptyCheck || g.wrapped;
+            if (g.parent >= 0 && g.makesGroups) groups_[size_t(g.parent)].makesGroups = true;
         }
+        // PCRE2 numbers its groups in the order they open in the written pattern.
+        uint32_t next = 1;
+        std::vector<size_t> open;
+        auto close = [&] {
+            if (groups_[open.back()].counted) groups_[open.back()].accepted = next++;
+            open.pop_back();
+        };
+        for (size_t k = 0; k < groups_.size(); ++k) {
+            Group& g = groups_[k];
+            while (!open.empty() && groups_[open.back()].close < g.open) close();
+            if (renumber && g.behind && !g.negative && g.holdsCapture && ResetAround(k)) g.position = next++;
+            if (g.calls) {  // the start, the calls, the phase, the loop's start
+                g.outer = next++;
+                g.defined = next++;
+                g.callMarker = next++;
+                if (g.phase) g.phaseMarker = next++;
+                g.loopStart = next++;
+            } else if (g.emptyCheck && g.least >= 1 && !g.split) {  // the phase, the start
+                if (g.phase) g.phaseMarker = next++;
+                g.outer = next++;
+            }
+            if (g.wrapped) g.callee = next++;
+            if (g.capture) g.number = next++;
+            if ((g.calls || g.leftmostFirst) && !g.wrapped) g.callee = g.number;
+            if (g.counted && !g.phase) g.notFirst = next++;
+            if (g.resets || g.emptyCheck) g.marker = next++;
+            open.push_back(k);
+        }
+        while (!open.empty()) close();
+        out_.pcreGroups = next - 1;
         for (size_t k = 0; k < groups_.size(); ++k) {
             const Group& g = groups_[k];
             if (!g.capture) continue;
             ++out_.userGroups;
             out_.groupNumber.push_back(g.number);
-            std::vector<uint32_t> around;
-            for (int a = g.parent; a >= 0; a = groups_[size_t(a)].parent)
-                if (groups_[size_t(a)].resets) around.insert(around.begin(), groups_[size_t(a)].marker);
+            // A group inside a lookbehind is tried where the lookbehind is: that place, not the
+            // group's start, tells whether it belongs to the current iteration.
+            std::vector<TranslatedPattern::Reset> around;
+            uint32_t at = g.number;
+            for (int a = g.parent; a >= 0; a = groups_[size_t(a)].parent) {
+                const Group& ancestor = groups_[size_t(a)];
+                if (ancestor.resets) around.insert(around.begin(), {ancestor.marker, at});
+                if (ancestor.position) at = ancestor.position;
+            }
             out_.markers.push_back(std::move(around));
             if (!g.name.isEmpty()) named_.insert({g.name, out_.userGroups});
         }
-        renumbered_ = std::any_of(groups_.begin(), groups_.end(), [](const Group& g) { return g.marker != 0; });
+        renumbered_ = out_.pcreGroups != out_.userGroups;  // else PCRE2's numbers are the user's
     }
 
     void Emit(QStringView text, qsizetype from) {
@@ -359,12 +531,12 @@ private:
 
     // "\d+" backreference at i: PCRE2 reads the whole number as a reference when it is below 10,
     // starts with 8 or 9, or there are that many groups before it; otherwise up to three octal
-    // digits. Returns the escape's length.
-    qsizetype EmitNumberEscape(qsizetype i) {
-        qsizetype k = i + 1;
+    // digits, and the digits after them are literal. `len` covers every digit.
+    void EmitNumberEscape(qsizetype i, qsizetype len) {
+        const qsizetype k = i + len;
         uint32_t value = 0;
-        while (k < n_ && IsDigit(p_.at(k)))
-            value = std::min<uint32_t>(value * 10 + (p_.at(k++).unicode() - u'0'), 100000);
+        for (qsizetype d = i + 1; d < k; ++d)
+            value = std::min<uint32_t>(value * 10 + (p_.at(d).unicode() - u'0'), 100000);
         const QChar first = p_.at(i + 1);
         const bool reference = first != u'0' && (value < 10 || first >= u'8' || value <= groupsBefore_);
         if (!reference) {
@@ -377,28 +549,32 @@ private:
                 Copy(i + 1, octal - i - 1);
                 Emit(u"}", i);
             }
-            return octal - i;
+            Copy(octal, k - octal);
+            return;
         }
         if (std::find(openUser_.begin(), openUser_.end(), value) != openUser_.end()) {
             EmitBackreference(QString(), value, i);
-            return k - i;
+            return;
         }
         if (!renumbered_) {
             EmitBackreference(p_.mid(i, k - i), value, i);
-            return k - i;
+            return;
         }
-        // A reference to a missing group stays missing: PCRE2 reports it.
-        const uint32_t target =
-            value <= out_.userGroups ? out_.groupNumber[value - 1] : value + uint32_t(groups_.size()) + 1;
+        // A reference to a missing group stays missing: PCRE2 reports it. A syntax error on
+        // purpose: ECMAScript's web-compatible reading of it as an octal escape hides typing
+        // mistakes.
+        const uint32_t target = value <= out_.userGroups ? out_.groupNumber[value - 1] : value + out_.pcreGroups;
         EmitBackreference(QStringLiteral("\\g{%1}").arg(target), value <= out_.userGroups ? value : 0, i);
-        return k - i;
     }
 
     // A backreference to the user's group `user` (0: none), written as `ref`.
     void EmitBackreference(const QString& ref, uint32_t user, qsizetype at) {
         if (user && std::find(openUser_.begin(), openUser_.end(), user) != openUser_.end()) {
-            // Inside the group itself: ECMAScript has reset it, so it matches the empty text.
+            // Inside the group itself: ECMAScript has reset it, so it matches the empty text, and
+            // so does any repeat of it (the writer drops its quantifier: PCRE2 would try every
+            // count of empty iterations).
             Emit(u"(?:)", at);
+            emptyAtom_ = true;
             return;
         }
         QString checked = ref;
@@ -421,81 +597,88 @@ private:
     }
 
     // "\x41" or "\u0041": the character it stands for, or -1 (then "x" or "u" is a letter).
+    // "\ud83d\ude00", a high surrogate followed by a low one, is one character beyond the Basic
+    // Multilingual Plane (`len` 12). Such a character is one character to a pattern on purpose
+    // (ECMAScript sees two without its "u" flag): "." takes the whole pair and no match ends
+    // inside one, so that a replacement never splits what UTF-8 could not write back.
     long HexEscapeValue(qsizetype i, qsizetype& len) const {
+        const long v = HexDigits(i + 2, p_.at(i + 1) == u'u' ? 4 : 2);
         len = p_.at(i + 1) == u'u' ? 6 : 4;
-        if (i + len > n_) return -1;
+        if (v >= 0xD800 && v < 0xDC00 && len == 6 && i + 7 < n_ && p_.at(i + 6) == u'\\' && p_.at(i + 7) == u'u') {
+            const long low = HexDigits(i + 8, 4);
+            if (low >= 0xDC00 && low < 0xE000) {
+                len = 12;
+                return 0x10000 + ((v - 0xD800) << 10) + (low - 0xDC00);
+            }
+        }
+        return v;
+    }
+    // The value of `count` hexadecimal digits at i, or -1.
+    long HexDigits(qsizetype i, qsizetype count) const {
+        if (i + count > n_) return -1;
         long v = 0;
-        for (qsizetype k = i + 2; k < i + len; ++k) {
+        for (qsizetype k = i; k < i + count; ++k) {
             if (!IsHex(p_.at(k))) return -1;
             v = v * 16 + QStringView(p_).mid(k, 1).toInt(nullptr, 16);
         }
         return v;
     }
 
-    // Length of an escape that is copied as it is: a name or number in braces or angle brackets
-    // after "\p", "\k", "\o"... belongs to it, and so does the letter after "\c".
-    qsizetype CopiedEscapeLength(qsizetype i) const {
+    // What an escape of `len` at i writes when PCRE2 would read it otherwise: a backslash and "c"
+    // for "\c" without a letter, the control character for "\c" with a digit or "_" in a class
+    // (PCRE2 would take the digit as a letter), one character for a surrogate pair. Empty when
+    // PCRE2 reads the escape as it is.
+    QString EscapedCharacter(qsizetype i, qsizetype len) const {
         const QChar c = p_.at(i + 1);
-        if (c == u'c') return std::min<qsizetype>(3, n_ - i);
-        static constexpr QStringView kBracketed = u"pPkgoNx";
-        if (kBracketed.contains(c) && i + 2 < n_) {
-            const QChar open = p_.at(i + 2);
-            const QChar close = open == u'{' ? u'}' : open == u'<' ? u'>' : open == u'\'' ? u'\'' : QChar();
-            if (!close.isNull()) {
-                const qsizetype end = p_.indexOf(close, i + 3);
-                if (end >= 0) return end + 1 - i;
-            }
+        if (c == u'c' && len == 2) return QStringLiteral("\\\\c");
+        if (c == u'c' && !p_.at(i + 2).isLetter())
+            return QStringLiteral("\\x%1").arg(p_.at(i + 2).unicode() % 32, 2, 16, QChar(u'0'));
+        if (c == u'u' && len == 12) {
+            qsizetype l = 0;
+            const char32_t v = char32_t(HexEscapeValue(i, l));
+            return QString::fromUcs4(&v, 1);
         }
-        return 2;
+        return QString();
     }
 
-    qsizetype EmitEscape(qsizetype i) {
-        if (i + 1 >= n_) {
+    // Writes the escape of `len` (from EscapeLength) at i.
+    void EmitEscape(qsizetype i, qsizetype len) {
+        if (len == 1) {  // a backslash at the end: PCRE2 reports it
             Copy(i, 1);
-            return 1;
+            return;
         }
         const QChar c = p_.at(i + 1);
         if (c == u'Q') {
-            const qsizetype len = EscapeLength(i);
-            const qsizetype end = std::min(n_, i + len);
+            const qsizetype end = i + len;
             for (qsizetype k = i + 2; k < end; ++k) {
                 if (k + 1 < end && p_.at(k) == u'\\' && p_.at(k + 1) == u'E') break;
                 const QChar q = p_.at(k);
                 if (q.unicode() < 128 && !q.isLetterOrNumber()) Emit(u"\\", k);
                 EmitLiteral(q.unicode(), QStringView(p_).mid(k, 1), k);
             }
-            return len;
-        }
-        if (c == u'v') {
+        } else if (const QString written = EscapedCharacter(i, len); !written.isEmpty()) {
+            Emit(written, i);
+        } else if (c == u'v') {
             Emit(u"\\x0B", i);
         } else if (c == u's' || c == u'S') {
             out_.textSensitive = true;
             if (!unicode_) Copy(i, 2);
             else Emit((c == u's' ? QStringLiteral("[%1]") : QStringLiteral("[^%1]")).arg(kSpaces), i);
         } else if (IsDigit(c)) {
-            return EmitNumberEscape(i);
-        } else if (c == u'x' || c == u'u') {
-            qsizetype len = 2;
-            const long v = HexEscapeValue(i, len);
-            if (v >= 0 && ignoreCase_ && CaseGroup(char16_t(v)) >= 0) {
-                Emit(CaselessLiteral(char16_t(v)), i);
-                return len;
-            }
-            Copy(i, v >= 0 ? len : 2);
-            return v >= 0 ? len : 2;
+            EmitNumberEscape(i, len);
+        } else if ((c == u'x' || c == u'u') && len > 2) {
+            qsizetype hexLength = 2;
+            const long v = HexEscapeValue(i, hexLength);
+            if (ignoreCase_ && CaseGroup(char16_t(v)) >= 0) Emit(CaselessLiteral(char16_t(v)), i);
+            else Copy(i, len);
+        } else if (c == u'k' && len > 4 && named_.count(p_.mid(i + 3, len - 4))) {
+            // "\k<name>", "\k{name}", "\k'name'"
+            EmitBackreference(p_.mid(i, len), named_.at(p_.mid(i + 3, len - 4)), i);
         } else {
-            const qsizetype len = CopiedEscapeLength(i);
-            if (c == u'k' && len > 4) {  // "\k<name>", "\k{name}", "\k'name'"
-                const auto named = named_.find(p_.mid(i + 3, len - 4));
-                if (named != named_.end()) {
-                    EmitBackreference(p_.mid(i, len), named->second, i);
-                    return len;
-                }
-            }
+            // PCRE2 reads the rest, and refuses what ECMAScript accepts only for the web's old
+            // pages ("\j" as "j", "[\d-z]"): on purpose, as such a pattern is more likely a mistake.
             Copy(i, len);
-            return len;
         }
-        return 2;
     }
 
     // Tells which of the case-affected characters a class matches.
@@ -527,13 +710,14 @@ private:
         return CaselessItem(cls, AffectedMembers(cls, true), ecma);
     }
 
-    // A class: "\s", "\S" and "\v" take ECMAScript's meaning, also inside it.
-    qsizetype EmitClass(qsizetype i) {
+    // A class of `len` (from ClassLength) at i: "\s", "\S" and "\v" take ECMAScript's meaning,
+    // also inside it.
+    void EmitClass(qsizetype i, qsizetype len) {
         bool closed = true;
-        const qsizetype len = ClassLength(i, &closed);
+        ClassLength(i, &closed);
         if (!closed) {  // PCRE2 reports it
             Copy(i, len);
-            return len;
+            return;
         }
         qsizetype k = i + 1;
         const bool negated = p_.at(k) == u'^';
@@ -543,26 +727,74 @@ private:
         bool nonSpace = false;
         while (k < end) {
             const QChar c = p_.at(k);
-            if (c == u'\\' && k + 1 < end) {
-                const QChar e = p_.at(k + 1);
+            if (c == u'\\') {
+                const qsizetype len = std::min(EscapeLength(k, true), end - k);
+                const QChar e = len > 1 ? p_.at(k + 1) : QChar();
                 if (e == u's' || e == u'S') out_.textSensitive = true;
-                if (e == u'v') members += u"\\x0B";
+                if (const QString written = len > 1 ? EscapedCharacter(k, len) : QString(); !written.isEmpty())
+                    members += written;
+                else if (e == u'v') members += u"\\x0B";
                 else if ((e == u's' || e == u'S') && !unicode_) members += QStringView(p_).mid(k, 2);
                 else if (e == u's') members += kSpaces;
                 else if (e == u'S') nonSpace = true;
-                else members += QStringView(p_).mid(k, 2);
-                k += 2;
+                else members += QStringView(p_).mid(k, len);
+                k += len;
             } else {
                 members += c;
                 ++k;
             }
         }
         QString text;
-        if (!nonSpace) text = CaselessClass(members, negated);
+        // PCRE2 (10.42) never matches an empty class under a quantifier that allows zero ("[]*",
+        // "[]?"); in a group of its own it does.
+        if (members.isEmpty() && !negated && !nonSpace) text = QStringLiteral("(?:[])");
+        else if (!nonSpace) text = CaselessClass(members, negated);
         else if (!negated) text = QStringLiteral("(?:%1|[^%2])").arg(CaselessClass(members, false), kSpaces);
         else text = QStringLiteral("(?:(?!%1)[%2])").arg(CaselessClass(members, false), kSpaces);
         Emit(text, i);
-        return len;
+    }
+
+    // The callout that ends an iteration of `g`; `reserved`: the index of its check, taken when
+    // the group opened (-1: none yet).
+    void EmitEmptyCheck(const Group& g, qsizetype at, int reserved) {
+        if (!g.emptyCheck || (reserved < 0 && out_.emptyChecks.size() >= 64)) return;
+        if (reserved < 0) {
+            reserved = int(out_.emptyChecks.size());
+            out_.emptyChecks.emplace_back();
+        }
+        const uint32_t closing = g.wrapped ? g.callee : g.capture ? g.number : g.accepted;
+        out_.emptyChecks[size_t(reserved)] = {
+            g.marker, g.phaseMarker, g.outer, closing, g.loopStart, g.notFirst, g.callMarker};
+        Emit(QStringLiteral("(?C%1)").arg(128 + reserved), at);
+    }
+
+    // After the ")" at i of `g`, written from `writtenAt` on: the repeat where it is rewritten,
+    // and the length of the quantifier that this replaces (0 when it is kept as it is).
+    qsizetype WriteRepeat(const Group& g, qsizetype i, qsizetype writtenAt) {
+        if (!g.split && !g.calls && !g.leftmostFirst) return 0;
+        long most = 1, least = 1;
+        const qsizetype length = QuantifierLength(i + 1, most, least);
+        const QChar last = p_.at(i + length);
+        const QString lazy = length >= 2 && (last == u'?' || last == u'+') ? QString(last) : QString();
+        const QString rest = most < 0 ? QStringLiteral("*") : QStringLiteral("{0,%1}").arg(most - least);
+        if (g.leftmostFirst) {
+            // The iterations after the first (leftmost) one are calls: they leave its groups.
+            Emit(QStringLiteral("(?%1){%2}").arg(g.callee).arg(least - 1), i);
+        } else if (g.calls) {
+            // The calls did all but one of the least count.
+            Emit((most < 0 ? QStringLiteral("+") : QStringLiteral("{1,%1}").arg(most - least + 1)) + lazy, i);
+        } else {
+            // The least count as written, then the rest with the check on each iteration.
+            const QString once = out_.source.mid(writtenAt);
+            const std::vector<int> from(out_.origin.begin() + writtenAt, out_.origin.end());
+            if (least > 1) Emit(QStringLiteral("{%1}").arg(least), i);
+            Emit(u"(?:()", i);
+            out_.source += once;
+            out_.origin.insert(out_.origin.end(), from.begin(), from.end());
+            EmitEmptyCheck(g, i, -1);
+            Emit(QStringLiteral(")") + rest + lazy, i);
+        }
+        return length;
     }
 
     void Write() {
@@ -570,54 +802,85 @@ private:
         out_.origin.reserve(size_t(n_) + 17);
         size_t nextGroup = 0;
         std::vector<const Group*> open;
-        for (qsizetype i = 0; i < n_;) {
+        std::vector<qsizetype> openAt;  // where each open group starts in the written pattern
+        std::vector<int> openCheck;     // the check each open group has taken, -1 for none
+        qsizetype len = 0;
+        for (qsizetype i = 0; i < n_; i += len) {
+            Group scratch;
+            const Item item = NextItem(i, len, scratch);
             const QChar c = p_.at(i);
-            if (c == u'\\') {
-                i += EmitEscape(i);
-            } else if (c == u'[') {
-                i += EmitClass(i);
-            } else if (c == u'(') {
-                Group scratch;
-                bool item = false;
-                const qsizetype len = OpenLength(i, scratch, item);
-                if (!item && groups_[nextGroup].outer) Emit(u"()", i);
+            if (item == Item::Escape) {
+                EmitEscape(i, len);
+                if (std::exchange(emptyAtom_, false)) {
+                    long most = 1, least = 1;
+                    const qsizetype quantifier = QuantifierLength(i + len, most, least);
+                    if (quantifier && (most < 0 || least <= most)) len += quantifier;
+                }
+            } else if (item == Item::Class) {
+                EmitClass(i, len);
+            } else if (item == Item::Parenthesized) {
                 Copy(i, len);
-                i += len;
-                if (item) continue;
+            } else if (item == Item::Open) {
                 const Group& g = groups_[nextGroup++];
+                if (g.position) Emit(u"()", i);
+                // The phase comes after the calls: every way of the iterations before it is tried
+                // first with no empty iteration, then with one, as ECMAScript tries them.
+                const QString phase = g.phase ? QStringLiteral("(?:()|)") : QString();
+                if (g.calls)
+                    Emit(QStringLiteral("()(?%1){%2}(?(DEFINE)(()(?%3)))%4()")
+                             .arg(g.defined)
+                             .arg(g.least - 1)
+                             .arg(g.callee)
+                             .arg(phase),
+                         i);
+                else if (g.outer) Emit(phase + QStringLiteral("()"), i);
+                if (g.wrapped) Emit(u"(", i);
+                openAt.push_back(out_.source.size());
+                Copy(i, len);
                 if (g.capture) openUser_.push_back(++groupsBefore_);
+                // Before each iteration of the second phase: was one taken already? Its check is
+                // kept here and completed when the group closes.
+                openCheck.push_back(-1);
+                if (g.counted && out_.emptyChecks.size() < 64) {
+                    openCheck.back() = int(out_.emptyChecks.size());
+                    out_.emptyChecks.push_back({g.marker});
+                    const QString callout = QStringLiteral("(?C{%1})").arg(openCheck.back());
+                    Emit(g.phase ? callout : QStringLiteral("(?>%1()|)").arg(callout), i + len);
+                } else if (g.counted) {  // beyond the callouts there are: the marker is never set
+                    Emit(u"(?>(?!)()|)", i + len);
+                }
                 // The marker comes first in every iteration, whichever alternative it takes.
-                if (g.marker) Emit(u"()(?:", i);
+                if (g.marker && !g.split) Emit(u"()(?:", i + len);
                 open.push_back(&g);
-            } else if (c == u')') {
-                if (!open.empty()) {
-                    if (open.back()->capture) openUser_.pop_back();
-                    if (const Group& g = *open.back(); g.marker) {
-                        Emit(u")", i);
-                        if (g.emptyCheck && out_.emptyChecks.size() < 64) {
-                            out_.emptyChecks.push_back({g.marker, g.outer});
-                            Emit(QStringLiteral("(?C%1)").arg(127 + out_.emptyChecks.size()), i);
-                        }
-                    }
-                    open.pop_back();
+            } else if (item == Item::Close) {
+                if (open.empty()) {  // PCRE2 reports it
+                    Copy(i, 1);
+                    continue;
+                }
+                const Group& g = *open.back();
+                if (g.capture) openUser_.pop_back();
+                if (g.marker && !g.split) {
+                    Emit(u")", i);
+                    EmitEmptyCheck(g, i, openCheck.back());
+                    if (g.counted) Emit(u"()", i);
                 }
                 Copy(i, 1);
-                ++i;
+                if (g.wrapped) Emit(u")", i);
+                len += WriteRepeat(g, i, openAt.back());
+                open.pop_back();
+                openAt.pop_back();
+                openCheck.pop_back();
             } else if (c == u'.') {
                 out_.textSensitive = true;
                 Emit(unicode_ ? kDot : QStringView(u"."), i);
-                ++i;
             } else if (multiline_ && c == u'^') {
                 out_.textSensitive = true;
                 Emit(unicode_ ? kLineStart : kCrLfLineStart, i);
-                ++i;
             } else if (multiline_ && c == u'$') {
                 out_.textSensitive = true;
                 Emit(unicode_ ? kLineEnd : kCrLfLineEnd, i);
-                ++i;
             } else {
                 EmitLiteral(c.unicode(), QStringView(p_).mid(i, 1), i);
-                ++i;
             }
         }
     }
@@ -632,6 +895,7 @@ private:
     bool unbalanced_ = false;
     bool renumbered_ = false;
     uint32_t groupsBefore_ = 0;
+    bool emptyAtom_ = false;             // the escape just written matches the empty text alone
     std::vector<uint32_t> openUser_;     // the user's groups open at the point being written
     std::map<QString, uint32_t> named_;  // the user's group number of each named group
     TranslatedPattern out_;

@@ -24,10 +24,17 @@ struct TranslatedPattern {
     QString source;
     std::vector<int> origin;  // for each unit of `source` and one past its end: offset in the pattern
     uint32_t userGroups = 0;  // the groups the pattern itself numbers
-    // For the user's group k (index k - 1): its PCRE2 group number, and the PCRE2 numbers of the
-    // iteration markers of the repeated groups around it, outermost first.
+    uint32_t pcreGroups = 0;  // the capturing groups of `source`, markers included
+    // For the user's group k (index k - 1): its PCRE2 group number, and the iteration markers of
+    // the repeated groups around it, outermost first. The group belongs to an earlier iteration
+    // when PCRE2 group `at` (the group itself, or the marker of a lookbehind around it) starts
+    // before the marker.
+    struct Reset {
+        uint32_t marker;
+        uint32_t at;
+    };
     std::vector<uint32_t> groupNumber;
-    std::vector<std::vector<uint32_t>> markers;
+    std::vector<std::vector<Reset>> markers;
     // Callouts, numbered in three ranges. Backreferences inside the pattern to groups that sit
     // in a repeated group: callout numbers 2n - 1 and 2n (n from 1, at most 63) check the user's
     // group `backrefGroup[n - 1]` before the reference is matched.
@@ -36,17 +43,27 @@ struct TranslatedPattern {
     // user's group `caselessBackrefGroup[n - 1]` and fails it where it matched a character beyond
     // ASCII to an ASCII one or the other way round.
     std::vector<uint32_t> caselessBackrefGroup;
-    // Callout number 127 + n (at most 64) ends an iteration of a quantified group: it fails the
-    // iteration when it is empty (it began at marker `emptyChecks[n - 1].marker`), unless it is
-    // the first one and the group needs one ("+": its `outer` marker starts where the group
-    // does; 0 for "*" and "?").
+    // Callout number 127 + n (at most 64) ends an iteration of a quantified group, which began at
+    // marker `emptyChecks[n - 1].marker`. Without a `phase` marker it fails the iteration when it
+    // is empty. With one (a group written after "(?:()|)" and a marker where the loop starts:
+    // `loopStart`, or else `outer`): while the phase marker is set where the loop starts, it fails
+    // an empty iteration; after that it fails every iteration but one empty one (`accepted` is set
+    // at the end of each iteration). Iterations run while `callMarker` is set (the calls that
+    // make up the least count, before the loop at `loopStart`) all pass.
     struct EmptyCheck {
         uint32_t marker;
-        uint32_t outer;
+        uint32_t phase = 0;
+        uint32_t outer = 0;
+        uint32_t accepted = 0;
+        uint32_t loopStart = 0;
+        uint32_t notFirst = 0;
+        uint32_t callMarker = 0;
     };
     std::vector<EmptyCheck> emptyChecks;
     // The two forms differ: the pattern holds ".", "\s", "\S", or with Multiline "^" or "$".
     bool textSensitive = false;
+    // PCRE2's start optimisation would skip matches: a lookaround sits under a "{0}".
+    bool noStartOptimize = false;
 };
 
 TranslatedPattern TranslatePattern(const QString& pattern, bool multiline, bool ignoreCase, bool unicodeText);

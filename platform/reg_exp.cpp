@@ -30,6 +30,14 @@ thread_local const std::atomic<bool>* t_abandon = nullptr;
 struct Form {
     pcre2_code* code = nullptr;
     bool jit = false;
+    Form() = default;
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+    Form& operator=(Form&& other) noexcept {
+        std::swap(code, other.code);
+        std::swap(jit, other.jit);
+        return *this;
+    }
     ~Form() { pcre2_code_free(code); }
 };
 
@@ -39,6 +47,9 @@ struct Form {
 struct Compiled {
     Form plain;
     Form unicode;
+    // A literal too long for one compiled pattern: `plain` is its first piece, these the others,
+    // each to be matched where the one before it ended.
+    std::vector<std::unique_ptr<Form>> pieces;
     TranslatedPattern shape;         // the user's groups and how they map onto PCRE2's
     QHash<QString, uint32_t> names;  // named groups: the user's group number
     const Form& For(QStringView text) const {
@@ -164,9 +175,37 @@ QString Pcre2Message(int code) {
 bool IsStale(const Compiled& c, uint32_t user, const PCRE2_SIZE* ovector, uint32_t top) {
     const uint32_t g = c.shape.groupNumber[user - 1];
     if (g >= top || ovector[2 * g] == PCRE2_UNSET) return false;
-    for (uint32_t m : c.shape.markers[user - 1])
-        if (m < top && ovector[2 * m] != PCRE2_UNSET && ovector[2 * g] < ovector[2 * m]) return true;
+    for (const TranslatedPattern::Reset& r : c.shape.markers[user - 1]) {
+        if (r.marker >= top || ovector[2 * r.marker] == PCRE2_UNSET) continue;
+        const PCRE2_SIZE at = r.at < top ? ovector[2 * r.at] : PCRE2_UNSET;
+        if (at == PCRE2_UNSET || at < ovector[2 * r.marker]) return true;
+    }
     return false;
+}
+
+// The check of one iteration of a repeat (see TranslatedPattern::EmptyCheck): at its end, or
+// (`atStart`, a repeat with phases) before it begins. 1 fails the iteration.
+int IterationCheck(const TranslatedPattern::EmptyCheck& check, const pcre2_callout_block* block, bool atStart) {
+    const PCRE2_SIZE* ov = block->offset_vector;
+    const uint32_t top = block->capture_top;
+    auto at = [&](uint32_t g) { return g && g < top ? ov[2 * g] : PCRE2_UNSET; };
+    const bool empty = !atStart && at(check.marker) == block->current_position;
+    if (!check.outer) return empty ? 1 : 0;
+    // An iteration that a call runs, before the loop starts, is one of the least count.
+    if (at(check.callMarker) != PCRE2_UNSET) return 0;
+    const PCRE2_SIZE start = at(check.loopStart ? check.loopStart : check.outer);
+    // Whether an iteration was taken before this one: the one taken last closed its `accepted`
+    // group after everything else it set.
+    const bool again = block->capture_last == check.accepted;
+    if (!check.phase) {
+        // Only the first iteration may be empty: `notFirst` is set at the start of the others.
+        if (atStart) return again ? 0 : 1;
+        return empty && at(check.notFirst) == at(check.marker) ? 1 : 0;
+    }
+    const bool firstPhase = at(check.phase) != PCRE2_UNSET && at(check.phase) == start;
+    // In the second phase one iteration is taken, and it is empty.
+    if (atStart) return !firstPhase && again ? 1 : 0;
+    return empty == firstPhase ? 1 : 0;
 }
 
 // The callouts the translated pattern holds (see TranslatedPattern). From 192 they follow a
@@ -190,13 +229,11 @@ int PatternCallout(pcre2_callout_block* block, void* data) {
             if ((group[k] < 128) != (matched[k] < 128)) return 1;
         return 0;
     }
-    if (n >= 128 && n - 128 < c.shape.emptyChecks.size()) {
-        const TranslatedPattern::EmptyCheck& check = c.shape.emptyChecks[n - 128];
-        const PCRE2_SIZE* ov = block->offset_vector;
-        const uint32_t top = block->capture_top;
-        if (check.marker >= top || ov[2 * check.marker] != block->current_position) return 0;
-        const bool first = check.outer && check.outer < top && ov[2 * check.outer] == ov[2 * check.marker];
-        return first ? 0 : 1;
+    if (n >= 128 && n - 128 < c.shape.emptyChecks.size())
+        return IterationCheck(c.shape.emptyChecks[n - 128], block, false);
+    if (n == 0 && block->callout_string_length > 0) {
+        const size_t k = size_t(QStringView(block->callout_string, qsizetype(block->callout_string_length)).toUInt());
+        return k < c.shape.emptyChecks.size() ? IterationCheck(c.shape.emptyChecks[k], block, true) : 0;
     }
     if (n == 0 || n > 2 * c.shape.backrefGroup.size()) return 0;
     const bool stale = IsStale(c, c.shape.backrefGroup[(n - 1) / 2], block->offset_vector, block->capture_top);
@@ -245,16 +282,47 @@ bool MaySkipBetweenCrAndLf(const pcre2_code* code) {
     return !(bitmap && !(bitmap[u'\n' / 8] & (1u << (u'\n' % 8))));
 }
 
-// Compiles one form; a syntax error names its offset in the pattern as typed.
-void CompileForm(Form& form, const TranslatedPattern& shape, uint32_t options, pcre2_compile_context* context) {
-    int error = 0;
-    PCRE2_SIZE errorOffset = 0;
-    form.code = CompileSource(shape.source, options, context, error, errorOffset);
-    if (!form.code) {
-        const int at = shape.origin[std::min<size_t>(errorOffset, shape.origin.size() - 1)];
+// The errors of a pattern too big for one compiled pattern: its compiled size, or more than
+// 1,000 lookbehinds (without regard to case each "s" and "k" holds one).
+bool IsSizeLimit(int error) {
+    return error == PCRE2_ERROR_PATTERN_TOO_LARGE || error == PCRE2_ERROR_LOOKBEHIND_TOO_COMPLICATED;
+}
+// The errors that come from PCRE2's own limits (size, depth of nesting), not from the pattern's
+// syntax.
+bool IsEngineLimit(int error) {
+    return IsSizeLimit(error) || error == PCRE2_ERROR_PARENTHESES_NEST_TOO_DEEP ||
+           error == PCRE2_ERROR_TOO_MANY_CAPTURES || error == PCRE2_ERROR_PATTERN_STRING_TOO_LONG ||
+           error == PCRE2_ERROR_HEAP_FAILED;
+}
+
+[[noreturn]] void ThrowCompileFailure(const TranslatedPattern& shape, int error, PCRE2_SIZE errorOffset) {
+    if (IsEngineLimit(error))
         throw VbError(
             VbErr::RegexSyntax,
-            QStringLiteral("Syntax error in regular expression at offset %1: %2").arg(at).arg(Pcre2Message(error)));
+            QStringLiteral("The regular expression is too large for the engine (%1).").arg(Pcre2Message(error)));
+    const int at = shape.origin[std::min<size_t>(errorOffset, shape.origin.size() - 1)];
+    throw VbError(
+        VbErr::RegexSyntax,
+        QStringLiteral("Syntax error in regular expression at offset %1: %2").arg(at).arg(Pcre2Message(error)));
+}
+
+// Compiles one form; 0, or PCRE2's error code and offset.
+int CompileForm(Form& form, const TranslatedPattern& shape, uint32_t options, pcre2_compile_context* context,
+                PCRE2_SIZE& errorOffset) {
+    int error = 0;
+    form.code = CompileSource(shape.source, options, context, error, errorOffset);
+    if (!form.code) return error;
+    // The groups are read by the numbers the translation gave them. A pattern whose groups PCRE2
+    // numbers otherwise (a construct beyond ECMAScript, such as "(?|" or "(?x)" comments) is
+    // refused rather than read at the wrong places.
+    uint32_t captures = 0;
+    pcre2_pattern_info(form.code, PCRE2_INFO_CAPTURECOUNT, &captures);
+    if (captures != shape.pcreGroups) {
+        pcre2_code_free(form.code);
+        form.code = nullptr;
+        throw VbError(VbErr::RegexSyntax,
+                      QStringLiteral("Syntax error in regular expression at offset 0: its groups cannot be numbered "
+                                     "as ECMAScript numbers them."));
     }
     if (MaySkipBetweenCrAndLf(form.code)) {
         if (pcre2_code* code =
@@ -264,6 +332,75 @@ void CompileForm(Form& form, const TranslatedPattern& shape, uint32_t options, p
         }
     }
     form.jit = pcre2_jit_compile(form.code, PCRE2_JIT_COMPLETE) == 0;
+    return 0;
+}
+
+// The items of a pattern that is a plain run of literal characters ("\b" allowed at either
+// end, as whole-word searching adds it), each a character, a surrogate pair or a backslash and
+// a punctuation character: the offset where each starts, and the pattern's length last. Empty
+// for any other pattern.
+std::vector<qsizetype> LiteralItems(const QString& pattern) {
+    static constexpr QStringView kSyntax = u"^$.|?*+()[]{}";
+    std::vector<qsizetype> items;
+    const qsizetype n = pattern.size();
+    const bool wordAtStart = pattern.startsWith(u"\\b");
+    qsizetype slashes = 0;  // the backslashes before a final "b": an odd number ends in "\b"
+    while (n >= 1 && slashes < n - 1 && pattern.at(n - 2 - slashes) == u'\\') ++slashes;
+    const bool wordAtEnd = n >= 2 && pattern.endsWith(u'b') && slashes % 2 == 1 && n - 2 >= (wordAtStart ? 2 : 0);
+    qsizetype i = wordAtStart ? 2 : 0;
+    const qsizetype end = wordAtEnd ? n - 2 : n;
+    items.push_back(0);
+    while (i < end) {
+        const QChar c = pattern.at(i);
+        if (c == u'\\') {
+            if (i + 1 >= end) return {};
+            const QChar e = pattern.at(i + 1);
+            if (e.unicode() >= 128 || e.isLetterOrNumber() || e.isSpace()) return {};
+            i += 2;
+        } else if (kSyntax.contains(c)) {
+            return {};
+        } else {
+            i += c.isHighSurrogate() && i + 1 < end && pattern.at(i + 1).isLowSurrogate() ? 2 : 1;
+        }
+        if (i < end) items.push_back(i);
+    }
+    items.push_back(n);
+    return items;
+}
+
+// A literal too long for one compiled pattern, compiled as consecutive pieces: the first is
+// searched for, each next one must follow at once. A literal matches in one way at a place, so
+// the pieces together match where the whole would. False when the pattern is not such a literal.
+bool CompileInPieces(Compiled& c, const QString& pattern, bool ignoreCase, uint32_t options,
+                     pcre2_compile_context* context) {
+    const std::vector<qsizetype> items = LiteralItems(pattern);
+    if (items.size() < 3) return false;
+    const size_t count = items.size() - 1;  // items, the last one running to the pattern's end
+    size_t perPiece = 8192;
+    for (;;) {
+        std::vector<std::unique_ptr<Form>> pieces;
+        int error = 0;
+        for (size_t first = 0; first < count && !error; first += perPiece) {
+            const size_t last = std::min(count, first + perPiece);
+            const QString part = pattern.mid(items[first], items[last] - items[first]);
+            auto form = std::make_unique<Form>();
+            PCRE2_SIZE offset = 0;
+            // The pieces after the first are matched only where the one before ended.
+            error = CompileForm(*form,
+                                TranslatePattern(part, false, ignoreCase, false),
+                                options | (first ? PCRE2_ANCHORED : 0),
+                                context,
+                                offset);
+            pieces.push_back(std::move(form));
+        }
+        if (!error) {
+            c.plain = std::move(*pieces.front());
+            for (size_t k = 1; k < pieces.size(); ++k) c.pieces.push_back(std::move(pieces[k]));
+            return true;
+        }
+        if (!IsSizeLimit(error) || perPiece < 64) return false;
+        perPiece /= 2;
+    }
 }
 
 std::shared_ptr<const Compiled> CompileShared(const QString& pattern, bool ignoreCase, bool multiline, int flags) {
@@ -282,10 +419,17 @@ std::shared_ptr<const Compiled> CompileShared(const QString& pattern, bool ignor
     const CompileContexts& contexts = TheCompileContexts();
     auto compiled = std::make_shared<Compiled>();
     compiled->shape = TranslatePattern(pattern, multiline, ignoreCase, false);
-    CompileForm(compiled->plain, compiled->shape, options, contexts.plain);
-    if (compiled->shape.textSensitive)
-        CompileForm(
-            compiled->unicode, TranslatePattern(pattern, multiline, ignoreCase, true), options, contexts.unicode);
+    if (compiled->shape.noStartOptimize) options |= PCRE2_NO_START_OPTIMIZE;
+    PCRE2_SIZE errorOffset = 0;
+    if (const int error = CompileForm(compiled->plain, compiled->shape, options, contexts.plain, errorOffset)) {
+        if (!IsSizeLimit(error) || !CompileInPieces(*compiled, pattern, ignoreCase, options, contexts.plain))
+            ThrowCompileFailure(compiled->shape, error, errorOffset);
+    }
+    if (compiled->shape.textSensitive) {
+        const TranslatedPattern shape = TranslatePattern(pattern, multiline, ignoreCase, true);
+        if (const int error = CompileForm(compiled->unicode, shape, options, contexts.unicode, errorOffset))
+            ThrowCompileFailure(shape, error, errorOffset);
+    }
     ReadGroupNames(*compiled);
 
     // Patterns in use stay alive through their shared pointers when the cache is emptied. When
@@ -356,22 +500,33 @@ public:
     bool Find(qsizetype from) {
         if (t_abandon && t_abandon->load(std::memory_order_relaxed))
             throw VbError(VbErr::RegexResourceLimit, QStringLiteral("The matching was abandoned."));
-        int rc = Run(PCRE2_SIZE(from));
-        if (rc == PCRE2_ERROR_JIT_STACKLIMIT && !bigStack_ && UseBigStack()) rc = Run(PCRE2_SIZE(from));
-        if (rc == PCRE2_ERROR_NOMATCH) return false;
-        if (rc < 0) ThrowMatchFailure(rc);
-        ovector_ = pcre2_get_ovector_pointer(data_);
-        return true;
+        for (;;) {
+            if (!FindIn(form_, PCRE2_SIZE(from))) return false;
+            start_ = qsizetype(ovector_[0]);
+            end_ = qsizetype(ovector_[1]);
+            // A literal in pieces: each next piece where the one before ended, else the search
+            // goes on from the character after this start.
+            bool whole = true;
+            for (const std::unique_ptr<Form>& piece : compiled_->pieces) {
+                if (!(whole = FindIn(*piece, PCRE2_SIZE(end_)))) break;
+                end_ = qsizetype(ovector_[1]);
+            }
+            if (whole) return true;
+            from = start_ + 1;
+            if (from < qsizetype(length_) && QChar::isLowSurrogate(subject_[from]) &&
+                QChar::isHighSurrogate(subject_[from - 1]))
+                ++from;
+        }
     }
-    qsizetype Start() const { return qsizetype(ovector_[0]); }
-    qsizetype End() const { return qsizetype(ovector_[1]); }
+    qsizetype Start() const { return start_; }
+    qsizetype End() const { return end_; }
     uint32_t Groups() const { return compiled_->shape.userGroups; }
     const QHash<QString, uint32_t>& Names() const { return compiled_->names; }
     // The range of the pattern's group g (from 1); false when the group did not take part in the
     // match, or took part only in an earlier iteration of a repeated group around it.
     bool Group(uint32_t g, qsizetype& start, qsizetype& end) const {
         const uint32_t n = compiled_->shape.groupNumber[g - 1];
-        if (ovector_[2 * n] == PCRE2_UNSET) return false;
+        if (n >= pcre2_get_ovector_count(data_) || ovector_[2 * n] == PCRE2_UNSET) return false;
         if (!compiled_->shape.markers[g - 1].empty() &&
             IsStale(*compiled_, g, ovector_, pcre2_get_ovector_count(data_)))
             return false;
@@ -381,13 +536,22 @@ public:
     }
 
 private:
-    int Run(PCRE2_SIZE from) {
+    // Looks for the first match of `form` at or after `from`.
+    bool FindIn(const Form& form, PCRE2_SIZE from) {
+        int rc = Run(form, from);
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT && !bigStack_ && UseBigStack()) rc = Run(form, from);
+        if (rc == PCRE2_ERROR_NOMATCH) return false;
+        if (rc < 0) ThrowMatchFailure(rc);
+        ovector_ = pcre2_get_ovector_pointer(data_);
+        return true;
+    }
+    int Run(const Form& form, PCRE2_SIZE from) {
         pcre2_match_context* context = context_->Current();
         // The thread's context serves every pattern it matches, nested ones too: its callout
         // data must be this one's. The callout only reads it.
         pcre2_set_callout(context, PatternCallout, const_cast<Compiled*>(compiled_.get()));
-        return form_.jit ? pcre2_jit_match(form_.code, subject_, length_, from, 0, data_, context)
-                         : pcre2_match(form_.code, subject_, length_, from, 0, data_, context);
+        return form.jit ? pcre2_jit_match(form.code, subject_, length_, from, 0, data_, context)
+                        : pcre2_match(form.code, subject_, length_, from, 0, data_, context);
     }
     bool UseBigStack() {
         for (PCRE2_SIZE size : kBigJitStacks)
@@ -408,6 +572,8 @@ private:
     MatchContext own_;
     pcre2_jit_stack* bigStack_ = nullptr;
     const PCRE2_SIZE* ovector_ = nullptr;
+    qsizetype start_ = 0;  // the match found last
+    qsizetype end_ = 0;
 };
 
 void CheckEngine() {

@@ -1,3 +1,5 @@
+#include "engine/find_replace.h"
+#include "engine/find_replace_run.h"
 #include "platform/reg_exp.h"
 #include "platform/vb_error.h"
 #include <gtest/gtest.h>
@@ -430,4 +432,208 @@ TEST(RegExpCache, NestedUseAndEvictionKeepResultsRight) {
         return true;
     });
     EXPECT_EQ(seen, QStringList({u"0+2"_s, u"3+2"_s, u"6+2"_s}));
+}
+
+// "\c" takes a letter; without one it is a backslash and "c" (in a class a digit or "_" is also
+// taken). Whatever follows, an escape is measured once, so the groups after it stay in place.
+TEST(RegExpEscapes, ControlEscapesFollowEcmaScriptWhateverFollowsThem) {
+    const Case cases[] = {
+        {u"\\c[(]"_s, None, u"a\\c(b"_s, {{1, u"\\c("_s}}, u"-"_s, u"a-b"_s},
+        {u"\\c\\("_s, None, u"\\c(\\c"_s, {{0, u"\\c("_s}}, u"-"_s, u"-\\c"_s},
+        {u"\\c(a)"_s, None, u"\\ca\\cb"_s, {{0, u"\\ca"_s}}, u"[$1]"_s, u"[a]\\cb"_s},
+        {u"\\c1|x\\c"_s, None, u"\\c1 x\\c"_s, {{0, u"\\c1"_s}, {4, u"x\\c"_s}}, u"-"_s, u"- -"_s},
+        {u"\\cJ\\cj"_s, None, u"a\n\nb"_s, {{1, u"\n\n"_s}}, u"-"_s, u"a-b"_s},
+        {u"(\\c)+"_s, None, u"\\c\\cc"_s, {{0, u"\\c\\c"_s}}, u"[$1]"_s, u"[\\c]c"_s},
+        {u"[\\c]"_s, None, u"c\\]"_s, {{0, u"c"_s}, {1, u"\\"_s}}, u"-"_s, u"--]"_s},
+        {u"[^\\c]"_s, None, u"c\\x"_s, {{2, u"x"_s}}, u"-"_s, u"c\\-"_s},
+        {u"[\\c1\\c_\\cA]"_s,
+         None,
+         u"\x11\x1f\x01"
+         "1_A"_s,
+         {{0, u"\x11"_s}, {1, u"\x1f"_s}, {2, u"\x01"_s}},
+         u"-"_s,
+         u"---1_A"_s},
+        {u"[\\c[(]](a)"_s, None, u"c]a(]a"_s, {{0, u"c]a"_s}, {3, u"(]a"_s}}, u"[$1]"_s, u"[a][a]"_s},
+    };
+    CheckCases(cases);
+}
+
+// Escapes PCRE2 refuses, whatever brackets and groups hide behind them; a group construct whose
+// groups PCRE2 numbers otherwise than the pattern is read.
+TEST(RegExpFailures, MalformedEscapesAndRenumberedGroupsAreRefused) {
+    for (const QString& pattern : {u"\\k<[>(a)]"_s,
+                                   u"\\p{[}(a)]"_s,
+                                   u"\\o{[}"_s,
+                                   u"\\g<[>"_s,
+                                   u"\\N{[}"_s,
+                                   u"\\p{(}"_s,
+                                   u"\\k<"_s,
+                                   u"a\\"_s,
+                                   u"(?|(?|(a)|(b))|((c)(d)))"_s}) {
+        SCOPED_TRACE(Show(pattern));
+        ExpectFailure([&] { (void)Make(pattern, None).Execute(u"ab(c)d"_s); }, VbErr::RegexSyntax, u"offset"_s);
+        EXPECT_FALSE(IsValidRegex(pattern));
+        EXPECT_EQ(CountMatches(u"ab(c)d"_s, pattern, false), 0);
+    }
+}
+
+// A literal search text whose pattern PCRE2 cannot hold in one piece (about 32,000 characters
+// and more) is searched for in pieces, with and without regard to case and whole words; any
+// other pattern beyond the engine's size says so.
+TEST(RegExpLimits, LiteralsTooLargeForOnePatternAreFoundWhereTheyStand) {
+    QString literal;
+    for (int i = 0; literal.size() < 40'000; ++i) literal += QStringLiteral("Sk%1.(x)|[y]\\ \U0001F600 ").arg(i);
+    literal += u"end"_s;
+    QString changed = literal;
+    changed[20'000] = u'#';  // differs in the middle, where one piece ends and the next begins
+    const QString text = u"<"_s + literal + u"> "_s + changed + u" "_s + literal.left(literal.size() - 1) + u"w "_s +
+                         literal.toLower() + u"w"_s + literal;
+    const int n = int(literal.size());
+    const QList<Hit> exact = {{1, literal}, {4 * n + 6, literal}};
+    const QList<Hit> caseless = {{1, literal}, {3 * n + 5, literal.toLower()}, {4 * n + 6, literal}};
+    struct Row {
+        QString pattern;
+        int flags;
+        QList<Hit> hits;
+    };
+    const QString escaped = EscapeRegexChars(literal);
+    const Row rows[] = {
+        {escaped, None, exact},
+        {EscapeRegexChars(literal.toLower()), Caseless, caseless},
+        {u"\\b"_s + escaped + u"\\b"_s, Caseless, {{1, literal}}},  // the others run on from or into "w"
+        {escaped + u"w"_s, None, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.flags) + " " + std::to_string(r.pattern.size()));
+        const RegExp re = Make(r.pattern, r.flags);
+        EXPECT_EQ(HitsOf(re.Execute(text)), r.hits);
+        EXPECT_EQ(re.CountMatches(text), r.hits.size());
+    }
+    EXPECT_TRUE(IsValidRegex(escaped));
+    EXPECT_EQ(Make(escaped, None).Replace(text.left(literal.size() + 2), u"-"_s), u"<->"_s);
+
+    for (const QString& pattern :
+         {u"(?:ab){10000}"_s, u"(?:"_s + escaped + u")"_s, QString(300, u'(') + QString(300, u')')}) {
+        ExpectFailure(
+            [&] { (void)Make(pattern, None).Execute(u"ab"_s); }, VbErr::RegexSyntax, u"too large for the engine"_s);
+    }
+}
+
+// ECMAScript rejects an iteration that matches the empty text once the least count is reached,
+// in every counted repeat; before it, an empty iteration counts. Each row as a JavaScript engine
+// gives it.
+TEST(RegExpConformance, EmptyIterationsFollowEcmaScriptInEveryCountedRepeat) {
+    const Case cases[] = {
+        // A repeat with a least count of 1: the first iteration may be empty, a later one may not.
+        {u"(?:a*|b)+"_s, None, u"bab"_s, {{0, u"bab"_s}, {3, u""_s}}, u"[$&]"_s, u"[bab][]"_s},
+        {u"(|a)+"_s, None, u"aa"_s, {{0, u"aa"_s}, {2, u""_s}}, u"[$1]"_s, u"[a][]"_s},
+        {u"(|a){1,}"_s, None, u"aab"_s, {{0, u"aa"_s}, {2, u""_s}, {3, u""_s}}, u"[$1]"_s, u"[a][]b[]"_s},
+        {u"(a*)+b"_s, None, u"aab"_s, {{0, u"aab"_s}}, u"[$1]"_s, u"[aa]"_s},
+        {u"(a*?)+b"_s, None, u"aab"_s, {{0, u"aab"_s}}, u"[$1]"_s, u"[a]"_s},
+        {u"(?:b?a?)+$"_s, None, u"ab"_s, {{0, u"ab"_s}, {2, u""_s}}, u"[$&]"_s, u"[ab][]"_s},
+        {u"((a)|b|)+"_s, None, u"ab"_s, {{0, u"ab"_s}, {2, u""_s}}, u"[$1|$2]"_s, u"[b|][|]"_s},
+        {u"(?:(a)|b|)+c"_s, None, u"abc"_s, {{0, u"abc"_s}}, u"[$1]"_s, u"[]"_s},
+        {u"(|a)+?b"_s, None, u"aab"_s, {{0, u"aab"_s}}, u"[$1]"_s, u"[a]"_s},
+        {u"(?:(a*)+){2}"_s, None, u"b"_s, {{0, u""_s}, {1, u""_s}}, u"[$1]"_s, u"[]b[]"_s},
+        // Larger least counts: the iterations up to it may be empty, the others may not.
+        {u"([ab]|){2,}"_s, None, u"ab"_s, {{0, u"ab"_s}, {2, u""_s}}, u"[$1]"_s, u"[b][]"_s},
+        {u"([ab]|){2,}"_s, None, u"a"_s, {{0, u"a"_s}, {1, u""_s}}, u"[$1]"_s, u"[][]"_s},
+        {u"([ab]|){2,4}"_s, None, u"abab"_s, {{0, u"abab"_s}, {4, u""_s}}, u"[$1]"_s, u"[b][]"_s},
+        {u"(a|){2,3}"_s, None, u"aaaa"_s, {{0, u"aaa"_s}, {3, u"a"_s}, {4, u""_s}}, u"[$1]"_s, u"[a][][]"_s},
+        {u"(?:|a){2,3}"_s,
+         None,
+         u"aaaa"_s,
+         {{0, u"a"_s}, {1, u"a"_s}, {2, u"a"_s}, {3, u"a"_s}, {4, u""_s}},
+         u"[$&]"_s,
+         u"[a][a][a][a][]"_s},
+        {u"(?:x|y?){2,}z"_s, None, u"xz"_s, {{0, u"xz"_s}}, u"[$&]"_s, u"[xz]"_s},
+        // Bounded repeats: only the first iteration past the least count may not be empty either.
+        {u"(?:a|){1,2}"_s, None, u"aaa"_s, {{0, u"aa"_s}, {2, u"a"_s}, {3, u""_s}}, u"[$&]"_s, u"[aa][a][]"_s},
+        {u"([ab]|){1,3}"_s, None, u"ba"_s, {{0, u"ba"_s}, {2, u""_s}}, u"[$1]"_s, u"[a][]"_s},
+        {u"(?:([ab])|){1,3}"_s, None, u"ba"_s, {{0, u"ba"_s}, {2, u""_s}}, u"[$1]"_s, u"[a][]"_s},
+        {u"(a?){0,3}b"_s, None, u"aab"_s, {{0, u"aab"_s}}, u"[$1]"_s, u"[a]"_s},
+        // A repeat inside a repeat starts where the one before it ended: the first iterations
+        // (calls of the group) are still told from the loop.
+        {u"(?:\\b(([^])*){2,}){2}"_s, None, u"c  "_s, {{0, u"c  "_s}}, u"[$1|$2]"_s, u"[|]"_s},
+        {u"(?:x(a*){2,})+"_s, None, u"xaxxa"_s, {{0, u"xaxxa"_s}}, u"[$1]"_s, u"[]"_s},
+        // Where the group's first way is empty, ECMAScript spends the count on that iteration.
+        {u"(|a){2,3}"_s,
+         None,
+         u"aaaa"_s,
+         {{0, u"a"_s}, {1, u"a"_s}, {2, u"a"_s}, {3, u"a"_s}, {4, u""_s}},
+         u"[$1]"_s,
+         u"[a][a][a][a][]"_s},
+        {u"(\\w??|){1,3}"_s, None, u"ab"_s, {{0, u"ab"_s}, {2, u""_s}}, u"[$1]"_s, u"[b][]"_s},
+        {u"(|a){1,2}"_s, None, u"aa"_s, {{0, u"a"_s}, {1, u"a"_s}, {2, u""_s}}, u"[$1]"_s, u"[a][a][]"_s},
+        {u"(?:(a)|b|){1,2}"_s, Caseless, u"AbA"_s, {{0, u"Ab"_s}, {2, u"A"_s}, {3, u""_s}}, u"[$1]"_s, u"[][A][]"_s},
+        // A backreference inside its own group is empty, however it is repeated.
+        {u"(z\\1{0,20}){0,5}\\b"_s,
+         None,
+         u"zzz z"_s,
+         {{0, u"zzz"_s}, {3, u""_s}, {4, u"z"_s}, {5, u""_s}},
+         u"[$1]"_s,
+         u"[z][] [z][]"_s},
+        {u"(a\\1+)+"_s, None, u"aa"_s, {{0, u"aa"_s}}, u"[$1]"_s, u"[a]"_s},
+        // Once limited by the engine's backtracking: every optional iteration must take an "a".
+        {u"(?:a?){2,30}b"_s,
+         None,
+         u"aaaaaaaaaaaaaaaaaaaa b"_s,
+         {{21, u"b"_s}},
+         u"[$&]"_s,
+         u"aaaaaaaaaaaaaaaaaaaa [b]"_s},
+    };
+    CheckCases(cases);
+}
+
+// Each row as a JavaScript engine gives it.
+TEST(RegExpConformance, EmptyClassesZeroRepeatsAndLookbehindCapturesFollowEcmaScript) {
+    const Case cases[] = {
+        // An empty class under a quantifier that allows zero matches the empty text.
+        {u"[]*"_s, None, u"ab"_s, {{0, u""_s}, {1, u""_s}, {2, u""_s}}, u"-"_s, u"-a-b-"_s},
+        {u"a[]?b"_s, None, u"ab"_s, {{0, u"ab"_s}}, u"-"_s, u"-"_s},
+        {u"a[]{0,2}b"_s, None, u"ab"_s, {{0, u"ab"_s}}, u"-"_s, u"-"_s},
+        {u"(?:[]|a)+"_s, None, u"aa"_s, {{0, u"aa"_s}}, u"-"_s, u"-"_s},
+        {u"x[]*?y"_s, None, u"xy"_s, {{0, u"xy"_s}}, u"-"_s, u"-"_s},
+        {u"[]+"_s, None, u"ab"_s, {}, u"-"_s, u"ab"_s},
+        // "{0}" over a group holding a lookahead matches the empty text everywhere.
+        {u"(?:|(?=a)){0}"_s, None, u"za"_s, {{0, u""_s}, {1, u""_s}, {2, u""_s}}, u"-"_s, u"-z-a-"_s},
+        {u"(?:(?=a)|b){0}x"_s, None, u"zax"_s, {{2, u"x"_s}}, u"-"_s, u"za-"_s},
+        {u"(a(?=b)){0}"_s, None, u"ab"_s, {{0, u""_s}, {1, u""_s}, {2, u""_s}}, u"[$1]"_s, u"[]a[]b[]"_s},
+        // Captures in lookbehinds: kept for the iteration that tried the lookbehind, and a repeated group
+        // matched from right to left keeps its leftmost iteration.
+        {u"(?:(?<=(C))){2}"_s, None, u"C"_s, {{1, u""_s}}, u"[$1]"_s, u"C[C]"_s},
+        {u"(?:(?<=(C))x?)+"_s, None, u"Cx"_s, {{1, u"x"_s}}, u"[$1]"_s, u"C[C]"_s},
+        {u"(?:(?<=(a))b|c)+"_s, None, u"abc"_s, {{1, u"bc"_s}}, u"[$1]"_s, u"a[]"_s},
+        {u"(?<=([^]){3})"_s, None, u"abc"_s, {{3, u""_s}}, u"[$1]"_s, u"abc[a]"_s},
+        {u"(?<=(?:(\\w)\\w){2})$"_s, None, u"abcd"_s, {{4, u""_s}}, u"[$1]"_s, u"abcd[a]"_s},
+        {u"(?<=(a|b){2})c"_s, None, u"abc"_s, {{2, u"c"_s}}, u"[$1]"_s, u"ab[a]"_s},
+    };
+    CheckCases(cases);
+}
+
+// A character beyond the Basic Multilingual Plane is one character to a pattern (a range of such
+// characters reads as ECMAScript reads it with its "u" flag).
+TEST(RegExpConformance, SurrogatePairEscapesAreOneCharacter) {
+    const Case cases[] = {
+        // A high surrogate written as "\u" followed by a low one is one character.
+        {u"\\uD83D\\uDE00"_s, None, u"x\U0001F600y"_s, {{1, u"\U0001F600"_s}}, u"-"_s, u"x-y"_s},
+        {u"^\\uD83D\\uDE00$"_s, None, u"\U0001F600"_s, {{0, u"\U0001F600"_s}}, u"-"_s, u"-"_s},
+        {u"(\\uD83D\\uDE00)\\1"_s,
+         None,
+         u"\U0001F600\U0001F600a"_s,
+         {{0, u"\U0001F600\U0001F600"_s}},
+         u"[$1]"_s,
+         u"[\U0001F600]a"_s},
+        {u"[^\\uD83D\\uDE00]"_s, None, u"\U0001F600a"_s, {{2, u"a"_s}}, u"-"_s, u"\U0001F600-"_s},
+        {u"\\uD83D\\uDE00"_s, Caseless, u"\U0001F600"_s, {{0, u"\U0001F600"_s}}, u"-"_s, u"-"_s},
+        {u"[\\uD83D\\uDE00-\\uD83D\\uDE4F]+"_s,
+         None,
+         u"a\U0001F600\U0001F601b"_s,
+         {{1, u"\U0001F600\U0001F601"_s}},
+         u"-"_s,
+         u"a-b"_s},
+    };
+    CheckCases(cases);
+    // A lone surrogate cannot be written into a pattern that PCRE2 reads as UTF-16.
+    ExpectFailure([] { (void)Make(u"\\uD83Dx"_s, None).Execute(u"x"_s); }, VbErr::RegexSyntax, u"offset"_s);
 }
