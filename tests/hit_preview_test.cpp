@@ -561,51 +561,54 @@ TEST_F(HitPreviewTest, ARequestDuringADrawingsYieldWinsAndLeavesTheBoxEnabled) {
     };
     struct Case {
         const char* name;
-        int atYield;  // 1: before the first hit; 2: after it
+        bool afterFirstHit;  // the request comes at the first yield, or the first one after a hit is shown
         std::function<void()> request;
         QString markup;  // what the box shows afterwards
     };
     const QString page2 = "{N:000003 | }line 3 {M:cat}\r\n{N:000004 | }line 4 {M:cat}\r\n\r\n";
     const Case cases[] = {
-        {"next page", 1, [&] { QTest::mouseClick(form->LineFwdButton, Qt::LeftButton); }, page2},
-        {"next page", 2, [&] { QTest::mouseClick(form->LineFwdButton, Qt::LeftButton); }, page2},
+        {"next page", false, [&] { QTest::mouseClick(form->LineFwdButton, Qt::LeftButton); }, page2},
+        {"next page", true, [&] { QTest::mouseClick(form->LineFwdButton, Qt::LeftButton); }, page2},
         // No row selected: the turn moves the bounds and draws nothing; the older drawing stops.
         {"next page, no row selected",
-         1,
+         false,
          [&] {
              form->ListView1->clearSelection();
              QTest::mouseClick(form->LineFwdButton, Qt::LeftButton);
          },
          ""},
         {"next page, no row selected",
-         2,
+         true,
          [&] {
              form->ListView1->clearSelection();
              QTest::mouseClick(form->LineFwdButton, Qt::LeftButton);
          },
          "{N:000001 | }line 1 {M:cat}"},
-        {"row without matches", 1, [&] { clickRow(none); }, ""},
-        {"row without matches", 2, [&] { clickRow(none); }, ""},
-        {"combined preview on", 1, [&] { form->mAllFound->trigger(); }, notice},
-        {"combined preview on", 2, [&] { form->mAllFound->trigger(); }, notice},
+        {"row without matches", false, [&] { clickRow(none); }, ""},
+        {"row without matches", true, [&] { clickRow(none); }, ""},
+        {"combined preview on", false, [&] { form->mAllFound->trigger(); }, notice},
+        {"combined preview on", true, [&] { form->mAllFound->trigger(); }, notice},
     };
     for (const Case& c : cases) {
-        const std::string what = c.name + std::string(" at yield ") + std::to_string(c.atYield);
+        const std::string what = c.name + std::string(c.afterFirstHit ? " after the first hit" : " before any hit");
         App().PreviewAll = false;
         form->mAllFound->setChecked(false);
         bool disabledWhileDrawing = false;
-        int yields = 0;
+        bool requested = false;
+        // The drawing yields while its pattern runs on a worker (as often as that takes) and after
+        // each hit it shows; the request waits for the yield its case names.
         QTimer probe;
         probe.setInterval(0);
         QObject::connect(&probe, &QTimer::timeout, form, [&] {
-            if (++yields < c.atYield) return;
+            if (c.afterFirstHit && box->Text().isEmpty()) return;
             probe.stop();
+            requested = true;
             disabledWhileDrawing = !box->isEnabled();
             c.request();
         });
         probe.start();
         ShowFirstPage(five);
-        EXPECT_EQ(yields, c.atYield) << what;
+        EXPECT_TRUE(requested) << what;
         EXPECT_TRUE(disabledWhileDrawing) << what;
         EXPECT_EQ(Markup(box), c.markup) << what;
         EXPECT_TRUE(box->isEnabled()) << what;
