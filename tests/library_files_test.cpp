@@ -339,7 +339,9 @@ TEST_F(LibraryFiles, BatchRewritesByCase) {
         EXPECT_EQ(done, c.done);
         EXPECT_EQ(asked, c.asked);
         EXPECT_EQ(ReadFileBytes(path), c.after);
-        if (c.done) EXPECT_EQ(appendedAt, c.appendedAt);
+        if (c.done) {
+            EXPECT_EQ(appendedAt, c.appendedAt);
+        }
     }
 }
 

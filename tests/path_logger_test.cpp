@@ -296,7 +296,7 @@ TEST_F(PathLoggerTest, LinksFifosAndUndecodableNames) {
     RemoveRawPaths removeRaw{{path("") + "bad\xff.txt", path("") + "caf\xe9/in.txt", path("") + "caf\xe9"}};
     {
         ASSERT_EQ(mkdir(path("") + "caf\xe9", 0755), 0);
-        for (const QByteArray raw : {path("") + "bad\xff.txt", path("") + "caf\xe9/in.txt"}) {
+        for (const QByteArray& raw : {path("") + "bad\xff.txt", path("") + "caf\xe9/in.txt"}) {
             FILE* f = fopen(raw.constData(), "w");
             ASSERT_NE(f, nullptr);
             fclose(f);

@@ -381,7 +381,9 @@ TEST_F(DataSafetyTest, WritingPassLosesNothing) {
                 continue;
             }
             EXPECT_EQ(ReadFileBytes(dir + rel), a.bytes);
-            if (notesWork) EXPECT_EQ(Note(dir + rel), "kept");
+            if (notesWork) {
+                EXPECT_EQ(Note(dir + rel), "kept");
+            }
         }
         QStringList present = ReaddirOrder(dir);
         present.sort();

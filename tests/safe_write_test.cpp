@@ -228,7 +228,9 @@ TEST_F(SafeWriteTest, RewriteKeepsTrustedAndSecurityAttributes) {
             WriteFile(P("f.txt"), "old");
             if (!SetUserAttribute(P("f.txt"), name, name)) continue;
             ++tried;
-            if (hardLinked) ASSERT_EQ(link(QFile::encodeName(P("f.txt")), QFile::encodeName(P("other"))), 0);
+            if (hardLinked) {
+                ASSERT_EQ(link(QFile::encodeName(P("f.txt")), QFile::encodeName(P("other"))), 0);
+            }
             const SaveResult r = SaveOverFile(P("f.txt"), "new", IdentityOf(P("f.txt")), QString());
             EXPECT_EQ(r.outcome, SaveResult::Outcome::Saved);
             EXPECT_EQ(ReadFileBytes(P("f.txt")), "new");

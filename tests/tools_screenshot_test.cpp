@@ -87,7 +87,9 @@ TEST(ToolsScreenshot, SavesTheLibraryTheBatchWindowAndAMessageBox) {
     BoxAnswerer boxes;
     boxes.onBox = [&](const SeenBox&) {
         QTest::qWait(300);
-        if (QWidget* box = QApplication::activeModalWidget()) EXPECT_TRUE(SaveFramedPicture(box, dir + "/msg_box_framed.png"));
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            EXPECT_TRUE(SaveFramedPicture(box, dir + "/msg_box_framed.png"));
+        }
     };
     MsgBox(QStringLiteral("You have chosen to replace this with nothing. Sure?"), MsgIcon::Question, MsgButtons::YesNo);
     EXPECT_EQ(boxes.seen.size(), 1);
